@@ -1,0 +1,72 @@
+// The Z80 CPU core: memory map through 256-byte pages and range lists, port handlers,
+// execution by cycle budget, interrupts, and the context that save states carry.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// Handlers the map calls. Addresses and port numbers arrive as full 16-bit values;
+// the low 8 bits of a returned byte are used.
+using cpu_read_handler = uint8_t (*)(uint16_t address);
+using cpu_write_handler = void (*)(uint16_t address, uint8_t value);
+using cpu_port_in_fn = uint8_t (*)(uint16_t port);
+using cpu_port_out_fn = void (*)(uint16_t port, uint8_t value);
+
+// Range kinds for cpu_range_read and cpu_range_write.
+inline constexpr int cpu_range_buffer = 0;   // target is a byte buffer: address a uses target[a - first]
+inline constexpr int cpu_range_handler = 1;  // target is a cpu_read_handler or cpu_write_handler
+
+// Map building, in the order begin, pages, ranges, end, then both port handlers.
+void cpu_memmap_begin();  // every page reads 0xFF and drops writes; no ranges; ports read 0xFF
+void cpu_page_fetch(uint16_t first, uint16_t last, const uint8_t* base);  // whole 256-byte pages
+void cpu_page_read(uint16_t first, uint16_t last, const uint8_t* base);   // replaces any read handler there
+void cpu_range_read(uint16_t first, uint16_t last, int kind, const void* target);
+void cpu_range_write(uint16_t first, uint16_t last, int kind, void* target);
+void cpu_memmap_end();
+void cpu_port_in_handler(cpu_port_in_fn fn);
+void cpu_port_out_handler(cpu_port_out_fn fn);
+
+// Execution.
+void cpu_reset();                 // PC 0, IFF1 = IFF2 = 0, IM 0, line released, nothing owed
+int cpu_execute(int budget);      // whole instructions until budget + owed cycles are spent; cycles run
+int cpu_cycles_done();            // cycles of the current cpu_execute so far (instruction in progress excluded)
+
+// Interrupts.
+void cpu_irq_raise(uint8_t vector);  // assert the maskable line (a level); taken at once if IFF1 is set
+void cpu_irq_lower();                // release the line
+void cpu_nmi();                      // taken at once; 11 cycles owed
+
+// Context: everything cpu_register can name, as a flat little-endian block.
+size_t cpu_context_size();
+void cpu_context_store(uint8_t* buffer);
+void cpu_context_load(const uint8_t* buffer);
+
+// Register indices for cpu_register and cpu_set_register.
+enum cpu_register_index : int {
+  cpu_reg_af = 0,
+  cpu_reg_bc = 1,
+  cpu_reg_de = 2,
+  cpu_reg_hl = 3,
+  cpu_reg_ix = 4,
+  cpu_reg_iy = 5,
+  cpu_reg_pc = 6,
+  cpu_reg_sp = 7,
+  cpu_reg_af2 = 8,   // alternate AF'
+  cpu_reg_bc2 = 9,
+  cpu_reg_de2 = 10,
+  cpu_reg_hl2 = 11,
+  cpu_reg_i = 12,
+  cpu_reg_r = 13,
+  cpu_reg_im = 14,         // interrupt mode 0-2
+  cpu_reg_iff1 = 15,
+  cpu_reg_iff2 = 16,
+  cpu_reg_memptr = 17,     // internal WZ
+  cpu_reg_halted = 18,     // 1 while in HALT
+  cpu_reg_q = 19,          // flags written by the last instruction (0 if none)
+  cpu_reg_ei_shadow = 20,  // 1 right after EI: interrupts not yet accepted
+  cpu_reg_ld_a_ir = 21,    // 1 right after LD A,I or LD A,R
+  cpu_reg_irq_line = 22,   // 1 while the maskable line is asserted
+  cpu_reg_irq_vector = 23, // data-bus byte of the asserted line
+  cpu_reg_count = 24
+};
+uint32_t cpu_register(int index);
+void cpu_set_register(int index, uint32_t value);

@@ -1,0 +1,24 @@
+// The frame and scanline scheduler: 228-cycle slices, interrupts, pacing, and machine_reset.
+#pragma once
+#include <cstdint>
+
+extern uint32_t line_cycle_budget;  // cycles per scanline: 0 before the first reset, then 228
+extern uint32_t line_cycle_carry;   // cycles already run into the coming line
+extern int line_counter;            // current scanline, 0 to last_line
+extern int lines_per_frame;         // 262 (Japan) or 312 (Europe / Australia)
+extern int last_line;               // lines_per_frame - 1
+extern int line_irq_counter;        // VDP line-interrupt down-counter
+extern int sched_draw_frame;        // 1 while the current frame is drawn and will be presented
+extern int frame_skip_countdown;    // frames until the next drawn and paced frame
+extern int64_t frame_start_ticks;   // counter value of the last pacing point
+extern int64_t fps_start_ticks;     // counter value at the start of the frame-rate interval
+extern int fps_frame_count;         // frames drawn in the current frame-rate interval
+extern int frames_completed;        // frames completed since program start; never reset
+extern int tv_type;                 // 0 PAL 50 Hz, 1 NTSC 60 Hz, 2 ALIEN (unthrottled)
+extern int country;                 // 0 Europe / Australia, 1 Japan
+
+void sched_run_frames();   // runs scanlines until a step reports the end of a frame
+int sched_line_step();     // 0, or -1 at the end of a frame once frames_completed >= 50
+void machine_reset();
+void sched_frame_start();
+int64_t sched_elapsed_ticks();

@@ -1,0 +1,5 @@
+// Battery RAM files: the used cartridge RAM pages of each game, kept between runs.
+#pragma once
+
+int sram_load();           // whole 16 KB pages read into cart_ram (0-2)
+int sram_save(int pages);  // pages written; 0 pages writes nothing

@@ -1,0 +1,15 @@
+// ROM image loading, plain or from a ZIP archive, and the file-name builder the media files share.
+#pragma once
+#include <climits>
+#include <cstdint>
+
+extern uint8_t* rom_image;        // rom_page_count pages of 16 KB, or nullptr when none is loaded
+extern int rom_page_count;
+extern int rom_bank_mask;         // smallest power of two >= rom_page_count, minus 1
+extern char rom_path[PATH_MAX];   // the path given to the last rom_load
+
+uint8_t* rom_load(const char* path);  // the image, or nullptr on failure
+void rom_unload();
+// Directory (given, or path's own) + path's base name + extension; malloc'ed, or nullptr
+// when it would not fit in PATH_MAX bytes. The caller frees it.
+char* build_file_name(const char* path, const char* extension, const char* directory);

@@ -1,0 +1,73 @@
+#include "shell/platform.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+int64_t host_counter_frequency = 1000000000;
+char host_rom_title[PATH_MAX];
+int host_running;
+int host_active;
+void (*host_title_hook)(const char* text);
+
+namespace {
+char title_text[PATH_MAX + 64] = "Vantorix (Build 100)";
+char work_dir[PATH_MAX + 16];  // with a final '/'
+char shot_dir[PATH_MAX + 16];
+
+// mkdir -p for one path, each new level with mode 0700.
+int make_dirs(const char* path) {
+  char partial[PATH_MAX];
+  size_t length = strlen(path);
+  if (length == 0 || length >= sizeof partial) return -1;
+  for (size_t i = 1; i <= length; i++) {
+    if (path[i] != '/' && path[i] != '\0') continue;
+    memcpy(partial, path, i);
+    partial[i] = '\0';
+    if (mkdir(partial, 0700) != 0 && errno != EEXIST) return -1;
+  }
+  struct stat info;
+  return stat(path, &info) == 0 && S_ISDIR(info.st_mode) ? 0 : -1;
+}
+}  // namespace
+
+int64_t host_counter_now() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+uint32_t host_tick_count() { return uint32_t(host_counter_now() / 1000000); }
+
+void host_set_title(const char* text) {
+  snprintf(title_text, sizeof title_text, "%s", text);
+  if (host_title_hook) host_title_hook(title_text);
+}
+
+const char* host_title() { return title_text; }
+
+int host_dirs_init() {
+  char base[PATH_MAX];
+  const char* data_home = getenv("XDG_DATA_HOME");
+  const char* home = getenv("HOME");
+  int n;
+  if (data_home && data_home[0] == '/') {
+    n = snprintf(base, sizeof base, "%s/vantorix", data_home);
+  } else if (home && home[0] == '/') {
+    n = snprintf(base, sizeof base, "%s/.local/share/vantorix", home);
+  } else {
+    return -1;
+  }
+  if (n < 0 || size_t(n) + 16 >= sizeof base) return -1;
+  snprintf(work_dir, sizeof work_dir, "%s/", base);
+  snprintf(shot_dir, sizeof shot_dir, "%s/screenshots/", base);
+  if (make_dirs(base) != 0) return -1;
+  return make_dirs(shot_dir);
+}
+
+const char* host_work_dir() { return work_dir; }
+const char* host_shot_dir() { return shot_dir; }

@@ -1,0 +1,64 @@
+// The video display processor: control and data ports, registers, colour RAM, status and
+// beam counters; the decoded tile cache; background and sprite renderers; line composition
+// and the tile viewer.
+#pragma once
+#include <cstdint>
+
+// Memories and registers.
+extern uint8_t vram[16384];          // tile patterns, name table, sprite attribute table
+extern uint8_t cram[32];             // 0-15 background palette, 16-31 sprite palette
+extern uint8_t vdp_regs[16];
+extern uint16_t host_palette[32];    // CRAM index i converted to host pixels, at entry i ^ 16
+extern uint8_t vdp_status;           // bit 7 frame irq, bit 6 line irq, bit 5 sprite collision
+
+// Port state.
+extern int vdp_first_byte_due;       // nonzero: the next control byte is a first byte
+extern uint8_t vdp_first_byte;       // latched first control byte
+extern uint16_t vdp_addr;            // VRAM address of the data port, 0-0x3FFF
+extern uint16_t vdp_cram_addr;       // CRAM index of the data port, 0-31
+extern int vdp_target_vram;          // nonzero: data port reaches VRAM, zero: CRAM
+extern int vdp_write_setup;          // 0x40 or 0 (1 after reset); carried in save states
+extern uint32_t vdp_name_table;      // offset of the name table in vram
+extern uint32_t vdp_sprite_table;    // offset of the sprite attribute table in vram
+
+// Ports and registers.
+void vdp_control_write(uint8_t value);
+void vdp_data_write(uint8_t value);
+uint8_t vdp_status_read();
+uint8_t vdp_data_read();
+uint8_t vdp_v_counter();
+uint8_t vdp_h_counter();
+void vdp_register_write(int reg, uint8_t value);
+uint16_t vdp_cram_to_host(uint8_t value, int format);
+
+// Tile cache.
+extern uint8_t tile_cache[512 * 64];  // one colour index per pixel, kept equal to vram
+extern int32_t vdp_dirty_first;       // pending dirty range of tiles, or -2 and -2 for none
+extern int32_t vdp_dirty_last;
+extern uint32_t vdp_expand[4][16];    // per-plane nibble expansion to four pixels
+void vdp_build_expand_tables();
+void vdp_tile_cache_clear();
+void vdp_mark_tile_dirty(int tile);
+void vdp_dirty_restart(int tile);
+void vdp_decode_tiles(int count);
+void vdp_flush_tiles();
+void vdp_rebuild_tiles();
+
+// Background layer.
+extern uint8_t vdp_bg_priority[256];  // 0xFF where a priority background pixel covers sprites
+void vdp_draw_background(int line, uint16_t* image, int pitch);
+void vdp_draw_tile_run(int line, int vscroll, int column, int count, int x, uint16_t* image, int pitch);
+void vdp_draw_tile_part(int line, int vscroll, int column, int skip, int count, int x, uint16_t* image,
+                        int pitch);
+
+// Sprite layer.
+extern int vdp_sprite_limit;          // 8: at most eight sprites a line; 0: all 64
+extern uint8_t vdp_sprite_mask[256];  // 0xFF where an earlier sprite of the line is opaque
+void vdp_draw_sprites(int line, uint16_t* image, int pitch);
+void vdp_check_sprites(int line);
+
+// Line composition and tile viewer.
+extern int vdp_display_mode;   // 0 game screen, 1 tile viewer
+extern int vdp_show_sprites;   // 8: sprites drawn; 0: only checked for collisions
+void vdp_render_line(int line);
+void vdp_draw_tile_viewer(int line, uint16_t* image, int pitch);
