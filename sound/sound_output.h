@@ -12,3 +12,8 @@ void snd_reset();
 void snd_stream_update();
 void snd_feed(int slot);
 int snd_toggle();        // the new snd_enabled
+
+// Capture of what the four channels play, frame by frame (their sum, clamped), into a
+// 44,100 Hz 16-bit mono WAV file: for the headless runner. 0 on success, -1 on failure.
+int snd_capture_start(const char* file);
+int snd_capture_finish();

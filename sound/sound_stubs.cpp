@@ -15,3 +15,5 @@ void snd_reset() {}
 void snd_stream_update() {}
 void snd_feed(int) {}
 int snd_toggle() { return snd_enabled = 1 - snd_enabled; }
+int snd_capture_start(const char*) { return -1; }
+int snd_capture_finish() { return -1; }

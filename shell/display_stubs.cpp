@@ -1,9 +1,5 @@
-// Placeholder display, input and headless runner.
-#include <cstdio>
-
+// Placeholder surfaces and presentation: replaced by the display layer.
 #include "shell/display.h"
-#include "shell/headless.h"
-#include "shell/input.h"
 
 video_surface video_frame_surface = {{}, 256, 0, 0, 0};
 video_surface video_shot_surface = {{}, 256, 0, 0, 0};
@@ -23,17 +19,3 @@ long video_frames_presented;
 void (*video_present_hook)();
 void video_present() {}
 
-uint8_t input_keyboard_state[256];
-int input_keyboard_present = 1;
-input_joystick_state input_joystick;
-uint8_t input_bindings[12];
-char input_key_names[256][16];
-int input_pause_latch;
-int input_setup_player;
-uint8_t input_read_pad(int) { return 0xFF; }
-void input_reset_bindings() {}
-
-int headless_main(int, char**) {
-  fprintf(stderr, "vantorix: the headless runner is not built yet\n");
-  return 2;
-}
