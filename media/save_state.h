@@ -1,9 +1,28 @@
 // Save state files: the CPU context, the memories and the video chip's state.
+//
+// Layout, fields back to back, little-endian, no header:
+//   cpu_context_size() bytes  CPU context (cpu_context_store)
+//   8192   work_ram               16384  vram
+//   16     vdp_regs 0-15          4      vdp_name_table (offset into vram)
+//   4      vdp_sprite_table       2      vdp_addr
+//   2      vdp_cram_addr          32     cram
+//   4      line_counter (signed)  4      line_irq_counter (signed)
+//   4      vdp_first_byte_due     4      vdp_target_vram
+//   4      vdp_write_setup        4      mapper_regs 0-3
+//   32     host pixels of colour RAM entries 0-15, 16 bits each
+//   32     host pixels of colour RAM entries 16-31
+// A load takes a file of exactly this size or changes nothing.
 #pragma once
+#include <cstddef>
+
+inline constexpr size_t state_machine_size = 24724;  // bytes after the CPU context
+size_t state_file_size();                            // cpu_context_size() + state_machine_size
 
 // The file is build_file_name(path, ".sav", directory); directory nullptr: beside the ROM.
 void state_save(const char* path, const char* directory);
 void state_load(const char* path, const char* directory);
 // The same with an explicit file name (headless scripting); 0 on success, -1 on failure.
+// A save replaces the file only once the new one is complete; a failure goes to stderr.
+// A load of a missing file fails quietly; any other failure goes to stderr.
 int state_save_file(const char* file);
 int state_load_file(const char* file);

@@ -1,0 +1,266 @@
+// Save state files: the machine written field by field into one buffer, stored through a
+// temporary file that replaces the old state only when complete, and read back all or nothing.
+#include "media/save_state.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "machine/cpu_core.h"
+#include "machine/memory.h"
+#include "machine/scheduler.h"
+#include "media/rom.h"
+#include "video/vdp.h"
+
+namespace {
+
+constexpr int highest_line = 311;           // last line of the longer (312-line) frame
+constexpr uint32_t name_table_mask = 0x3800;    // the bases register 2 can select
+constexpr uint32_t sprite_table_mask = 0x3F00;  // the bases register 5 can select
+// Bytes from the end of the CPU context to the line counter: memories, registers, addresses.
+constexpr size_t line_counter_offset = 8192 + 16384 + 16 + 4 + 4 + 2 + 2 + 32;
+
+// Sequential little-endian writer and reader over a buffer of state_file_size() bytes.
+struct writer {
+  uint8_t* at;
+};
+struct reader {
+  const uint8_t* at;
+};
+
+void put_bytes(writer& c, const void* source, size_t count) {
+  memcpy(c.at, source, count);
+  c.at += count;
+}
+
+void put_u16(writer& c, uint32_t value) {
+  c.at[0] = uint8_t(value);
+  c.at[1] = uint8_t(value >> 8);
+  c.at += 2;
+}
+
+void put_u32(writer& c, uint32_t value) {
+  for (int i = 0; i < 4; ++i) c.at[i] = uint8_t(value >> (8 * i));
+  c.at += 4;
+}
+
+void get_bytes(reader& c, void* target, size_t count) {
+  memcpy(target, c.at, count);
+  c.at += count;
+}
+
+uint32_t get_u16(reader& c) {
+  uint32_t value = c.at[0] | (uint32_t(c.at[1]) << 8);
+  c.at += 2;
+  return value;
+}
+
+uint32_t get_u32(reader& c) {
+  uint32_t value = 0;
+  for (int i = 0; i < 4; ++i) value |= uint32_t(c.at[i]) << (8 * i);
+  c.at += 4;
+  return value;
+}
+
+// host_palette keeps colour RAM entry i at index i ^ 16.
+void put_palette_half(writer& c, int first_entry) {
+  for (int entry = first_entry; entry < first_entry + 16; ++entry) put_u16(c, host_palette[entry ^ 16]);
+}
+
+void get_palette_half(reader& c, int first_entry) {
+  for (int entry = first_entry; entry < first_entry + 16; ++entry) host_palette[entry ^ 16] = uint16_t(get_u16(c));
+}
+
+void store_machine(uint8_t* buffer) {
+  writer c{buffer};
+  cpu_context_store(c.at);
+  c.at += cpu_context_size();
+  put_bytes(c, work_ram, sizeof work_ram);
+  put_bytes(c, vram, sizeof vram);
+  put_bytes(c, vdp_regs, sizeof vdp_regs);
+  put_u32(c, vdp_name_table);
+  put_u32(c, vdp_sprite_table);
+  put_u16(c, vdp_addr);
+  put_u16(c, vdp_cram_addr);
+  put_bytes(c, cram, sizeof cram);
+  put_u32(c, uint32_t(line_counter));
+  put_u32(c, uint32_t(line_irq_counter));
+  put_u32(c, uint32_t(vdp_first_byte_due));
+  put_u32(c, uint32_t(vdp_target_vram));
+  put_u32(c, uint32_t(vdp_write_setup));
+  put_bytes(c, mapper_regs, sizeof mapper_regs);
+  put_palette_half(c, 0);
+  put_palette_half(c, 16);
+}
+
+// The line counter is the one field no mask can make sane; a file with another value was
+// not written by a state save.
+int line_counter_in_file(const uint8_t* buffer) {
+  reader c{buffer + cpu_context_size() + line_counter_offset};
+  return int32_t(get_u32(c));
+}
+
+void apply_machine(const uint8_t* buffer) {
+  cpu_context_load(buffer);
+  reader c{buffer + cpu_context_size()};
+  get_bytes(c, work_ram, sizeof work_ram);
+  get_bytes(c, vram, sizeof vram);
+  get_bytes(c, vdp_regs, sizeof vdp_regs);
+  vdp_name_table = get_u32(c) & name_table_mask;
+  vdp_sprite_table = get_u32(c) & sprite_table_mask;
+  vdp_addr = uint16_t(get_u16(c) & 0x3FFF);
+  vdp_cram_addr = uint16_t(get_u16(c) & 0x1F);
+  get_bytes(c, cram, sizeof cram);
+  line_counter = int32_t(get_u32(c));
+  line_irq_counter = int32_t(get_u32(c));
+  vdp_first_byte_due = int32_t(get_u32(c));
+  vdp_target_vram = int32_t(get_u32(c));
+  vdp_write_setup = int32_t(get_u32(c));
+  get_bytes(c, mapper_regs, sizeof mapper_regs);
+  get_palette_half(c, 0);
+  get_palette_half(c, 16);
+
+  mem_build_map();
+  mem_map_slot0(mapper_regs[1]);
+  mem_map_slot1(mapper_regs[2]);
+  if (mapper_regs[0] & 0x08) {
+    mem_map_cart_ram();
+  } else {
+    mem_map_slot2(mapper_regs[3]);
+  }
+  vdp_rebuild_tiles();
+}
+
+int write_all(int fd, const uint8_t* data, size_t size) {
+  while (size > 0) {
+    ssize_t done = write(fd, data, size);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return -1;
+    data += done;
+    size -= size_t(done);
+  }
+  return 0;
+}
+
+// Writes file.tmp, flushes it to the disk and renames it over file, so the old file stays
+// whole until the new one is.
+int replace_file(const char* file, const uint8_t* data, size_t size) {
+  char temporary[PATH_MAX];
+  if (snprintf(temporary, sizeof temporary, "%s.tmp", file) >= int(sizeof temporary)) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  int fd = open(temporary, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return -1;
+  int failed = write_all(fd, data, size) != 0 || fsync(fd) != 0;
+  int saved_errno = errno;
+  if (close(fd) != 0 && !failed) {
+    failed = 1;
+    saved_errno = errno;
+  }
+  if (!failed && rename(temporary, file) != 0) {
+    failed = 1;
+    saved_errno = errno;
+  }
+  if (failed) {
+    unlink(temporary);
+    errno = saved_errno;
+    return -1;
+  }
+  return 0;
+}
+
+// Reads the whole file when its size is exactly size bytes. 0, or -1 with errno set
+// (ENOENT for a missing file, EINVAL for a wrong size).
+int read_exact(const char* file, uint8_t* data, size_t size, size_t* found) {
+  int fd = open(file, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  size_t total = 0;
+  uint8_t extra;
+  while (total <= size) {  // one byte past size is enough to know the file is too long
+    uint8_t* into = total < size ? data + total : &extra;
+    ssize_t done = read(fd, into, total < size ? size - total : 1);
+    if (done < 0 && errno == EINTR) continue;
+    if (done < 0) {
+      int saved_errno = errno;
+      close(fd);
+      errno = saved_errno;
+      return -1;
+    }
+    if (done == 0) break;
+    total += size_t(done);
+  }
+  close(fd);
+  *found = total;
+  if (total != size) {
+    errno = EINVAL;
+    return -1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+size_t state_file_size() { return cpu_context_size() + state_machine_size; }
+
+int state_save_file(const char* file) {
+  size_t size = state_file_size();
+  uint8_t* buffer = static_cast<uint8_t*>(malloc(size));
+  if (!buffer) {
+    fprintf(stderr, "vantorix: cannot save state %s: out of memory\n", file);
+    return -1;
+  }
+  store_machine(buffer);
+  int result = replace_file(file, buffer, size);
+  if (result != 0) fprintf(stderr, "vantorix: cannot save state %s: %s\n", file, strerror(errno));
+  free(buffer);
+  return result;
+}
+
+int state_load_file(const char* file) {
+  size_t size = state_file_size();
+  uint8_t* buffer = static_cast<uint8_t*>(malloc(size));
+  if (!buffer) {
+    fprintf(stderr, "vantorix: cannot load state %s: out of memory\n", file);
+    return -1;
+  }
+  size_t found = 0;
+  int result = read_exact(file, buffer, size, &found);
+  if (result != 0) {
+    if (errno == EINVAL) {
+      if (found > size) {
+        fprintf(stderr, "vantorix: state %s not loaded: longer than %zu bytes\n", file, size);
+      } else {
+        fprintf(stderr, "vantorix: state %s not loaded: %zu bytes, expected %zu\n", file, found, size);
+      }
+    } else if (errno != ENOENT) {
+      fprintf(stderr, "vantorix: cannot load state %s: %s\n", file, strerror(errno));
+    }
+  } else if (int line = line_counter_in_file(buffer); line < 0 || line > highest_line) {
+    fprintf(stderr, "vantorix: state %s not loaded: line %d is outside the frame\n", file, line);
+    result = -1;
+  } else {
+    apply_machine(buffer);
+  }
+  free(buffer);
+  return result;
+}
+
+void state_save(const char* path, const char* directory) {
+  char* file = build_file_name(path, ".sav", directory);
+  if (!file) return;
+  state_save_file(file);
+  free(file);
+}
+
+void state_load(const char* path, const char* directory) {
+  char* file = build_file_name(path, ".sav", directory);
+  if (!file) return;
+  state_load_file(file);
+  free(file);
+}
