@@ -16,8 +16,10 @@ extern int fps_frame_count;         // frames drawn in the current frame-rate in
 extern int frames_completed;        // frames completed since program start; never reset
 extern int tv_type;                 // 0 PAL 50 Hz, 1 NTSC 60 Hz, 2 ALIEN (unthrottled)
 extern int country;                 // 0 Europe / Australia, 1 Japan
+extern uint64_t sched_cycles_run;   // CPU cycles executed since program start
 
 void sched_run_frames();   // runs scanlines until a step reports the end of a frame
+int sched_run_line();      // one CPU slice, then sched_line_step; the step's result
 int sched_line_step();     // 0, or -1 at the end of a frame once frames_completed >= 50
 void machine_reset();
 void sched_frame_start();

@@ -1,0 +1,185 @@
+#include "machine/scheduler.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "machine/cpu_core.h"
+#include "machine/memory.h"
+#include "machine/port_bus.h"
+#include "media/rom.h"
+#include "shell/display.h"
+#include "shell/input.h"
+#include "shell/platform.h"
+#include "sound/psg.h"
+#include "sound/sound_output.h"
+#include "video/vdp.h"
+
+uint32_t line_cycle_budget;  // 0 until the first machine_reset, then 228
+uint32_t line_cycle_carry;   // cycles already run into the coming line
+int line_counter;            // 0 to last_line
+int lines_per_frame;         // 262 or 312, from country at every step
+int last_line;               // lines_per_frame - 1
+int line_irq_counter;        // VDP line-interrupt down-counter
+int sched_draw_frame;        // 1: this frame is drawn and presented
+int frame_skip_countdown;    // frames until the next drawn and paced frame
+int64_t frame_start_ticks;   // counter at the last pacing point
+int64_t fps_start_ticks;     // counter at the start of the frame-rate interval
+int fps_frame_count;         // frames drawn in the frame-rate interval
+int frames_completed;        // since program start; never reset
+int tv_type;                 // 0 PAL, 1 NTSC, 2 ALIEN
+int country;                 // 0 Europe / Australia, 1 Japan
+uint64_t sched_cycles_run;   // CPU cycles executed since program start
+
+namespace {
+constexpr uint32_t cycles_per_line = 228;
+constexpr int max_skip_countdown = 9;  // at most 8 undrawn frames in a row
+constexpr uint8_t status_frame_irq = 0x80;
+constexpr uint8_t status_line_irq = 0x40;
+
+// A drawn frame waits for its pacing point; the countdown is the frame periods that passed.
+void sched_pace() {
+  int64_t elapsed = sched_elapsed_ticks();
+  if (tv_type == 0 || tv_type == 1) {
+    const int64_t ticks_per_frame = host_counter_frequency / (tv_type == 0 ? 50 : 60);
+    int64_t periods = elapsed / ticks_per_frame;
+    while (periods < 1) {
+      elapsed = sched_elapsed_ticks();
+      periods = elapsed / ticks_per_frame;
+    }
+    frame_skip_countdown = periods > max_skip_countdown ? max_skip_countdown : int(periods);
+  } else {
+    frame_skip_countdown = 1;
+  }
+  frame_start_ticks += elapsed;
+}
+
+void sched_update_fps_title() {
+  const int64_t now = host_counter_now();
+  if (now - fps_start_ticks < host_counter_frequency) return;
+  if (!video_fullscreen) {
+    char title[PATH_MAX + 64];
+    snprintf(title, sizeof title, "Vantorix (Build 100) <%s> FPS->%d", host_rom_title, fps_frame_count);
+    host_set_title(title);
+  }
+  fps_start_ticks = now;
+  fps_frame_count = 0;
+}
+
+void sched_begin_frame() {
+  psg_synthesize_frame();
+  line_irq_counter = vdp_regs[10];
+  if (--frame_skip_countdown != 0) {
+    sched_draw_frame = 0;
+  } else {
+    sched_draw_frame = 1;
+    fps_frame_count++;
+    sched_pace();
+  }
+  sched_update_fps_title();
+}
+
+void sched_interrupts(int line) {
+  if (line <= 192) {
+    if (line_irq_counter > 0) {
+      line_irq_counter--;
+    } else {
+      line_irq_counter = vdp_regs[10];
+      vdp_status |= status_line_irq;
+    }
+    if ((vdp_status & status_line_irq) && (vdp_regs[0] & 0x10)) cpu_irq_raise(0xFF);
+    return;
+  }
+  if (line <= 223 && (vdp_status & status_frame_irq) && (vdp_regs[1] & 0x20)) cpu_irq_raise(0xFF);
+  line_irq_counter = vdp_regs[10];
+}
+}  // namespace
+
+// With no image loaded the slice passes without running the CPU, so no released code runs.
+int sched_run_line() {
+  if (line_cycle_carry < line_cycle_budget) {
+    const uint32_t budget = line_cycle_budget - line_cycle_carry;
+    if (rom_image) {
+      const int run = cpu_execute(int(budget));
+      sched_cycles_run += uint32_t(run);
+      line_cycle_carry += uint32_t(run);
+    } else {
+      line_cycle_carry += budget;
+    }
+  }
+  line_cycle_carry -= line_cycle_budget;
+  return sched_line_step();
+}
+
+void sched_run_frames() {
+  while (sched_run_line() == 0) {
+  }
+}
+
+int sched_line_step() {
+  lines_per_frame = country == 1 ? 262 : 312;
+  last_line = lines_per_frame - 1;
+  int line = line_counter + 1;
+  if (line >= lines_per_frame) line %= lines_per_frame;
+  line_counter = line;
+
+  if (line == 0) sched_begin_frame();
+  if (snd_enabled && (line == 0 || line == 78 || line == 156 || line == 234)) snd_stream_update();
+  if (line < 192) {
+    vdp_render_line(line);
+  } else if (line == 192) {
+    joypad_dc = input_read_pad(1);
+    joypad_dd = input_read_pad(2);
+    vdp_status |= status_frame_irq;
+    video_present();
+  }
+  sched_interrupts(line);
+  if (line == last_line - 1 && input_read_pad(3) == 0) {
+    input_pause_latch = 1;
+    cpu_nmi();
+  }
+  if (line == last_line && ++frames_completed >= 50) return -1;
+  return 0;
+}
+
+void machine_reset() {
+  snd_reset();
+  mem_build_map();
+  vdp_tile_cache_clear();
+  memset(work_ram, 0xFF, sizeof work_ram);
+  line_cycle_budget = cycles_per_line;
+  memset(vram, 0xFF, sizeof vram);
+  line_cycle_carry = 0;
+  joypad_dd = 0xFF;
+  joypad_dc = 0xFF;
+  vdp_target_vram = 1;
+  vdp_write_setup = 1;
+  vdp_first_byte_due = 1;
+  vdp_name_table = 0x3800;
+  vdp_sprite_table = 0x3F00;
+  vdp_addr = 0;
+  vdp_cram_addr = 0;
+  static constexpr uint8_t reset_regs[11] = {0x00, 0x60, 0x0E, 0x00, 0x00, 0x7F, 0x00, 0x00, 0x00, 0x00, 0xFF};
+  memcpy(vdp_regs, reset_regs, sizeof reset_regs);
+  vdp_display_mode = 0;
+  vdp_status = 0;
+  line_counter = 0;
+  line_irq_counter = 0xFF;
+  cpu_reset();
+  vdp_build_expand_tables();
+  host_running = 1;
+  input_pause_latch = 0;
+  sched_frame_start();
+}
+
+void sched_frame_start() {
+  sched_draw_frame = 1;
+  line_counter = 0;
+  frame_start_ticks = host_counter_now();
+  frame_skip_countdown = 1;
+  fps_start_ticks = host_counter_now();
+  fps_frame_count = 0;
+  vdp_render_line(0);
+  psg_synthesize_frame();
+}
+
+int64_t sched_elapsed_ticks() { return host_counter_now() - frame_start_ticks; }

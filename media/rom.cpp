@@ -1,0 +1,221 @@
+#include "media/rom.h"
+
+#include <minizip/unzip.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "machine/memory.h"
+#include "machine/scheduler.h"
+#include "media/battery.h"
+#include "shell/platform.h"
+#include "sound/sound_output.h"
+
+uint8_t* rom_image;         // rom_page_count pages of 16 KB, tail 0xFF; nullptr when none
+int rom_page_count;         // 0 when no image is loaded
+int rom_bank_mask;          // smallest power of two >= rom_page_count, minus 1
+char rom_path[PATH_MAX];    // the path given to the last rom_load
+char rom_error[PATH_MAX + 64];  // why the last rom_load failed
+
+namespace {
+constexpr size_t header_size = 512;
+constexpr size_t max_image_size = 4u << 20;  // 256 pages: all the mapper can reach
+constexpr size_t max_file_size = max_image_size + header_size;
+constexpr size_t zip_chunk = 8192;
+
+int fail(const char* format, const char* detail) {
+  snprintf(rom_error, sizeof rom_error, format, detail);
+  return -1;
+}
+
+// The whole plain file; images too large for the mapper are refused before reading.
+int read_plain_file(const char* path, uint8_t** data, size_t* size) {
+  FILE* file = fopen(path, "rb");
+  if (!file) return fail("%s", strerror(errno));
+  struct stat info;
+  if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
+    fclose(file);
+    return fail("%s", "not a regular file");
+  }
+  *size = size_t(info.st_size);
+  if (*size > max_file_size) {
+    fclose(file);
+    return fail("%s", "image larger than 4 MiB");
+  }
+  *data = static_cast<uint8_t*>(malloc(*size ? *size : 1));
+  const bool ok = *data && fread(*data, 1, *size, file) == *size;
+  fclose(file);
+  if (!ok) {
+    free(*data);
+    return fail("%s", "read error");
+  }
+  return 0;
+}
+
+// Reads the current member of an open archive; stops as soon as it is larger than any
+// acceptable file, so a hostile size field or stream cannot make us allocate more.
+int read_current_member(unzFile archive, uint8_t** data, size_t* size) {
+  char stored_name[256];
+  unz_file_info info;
+  int err = unzGetCurrentFileInfo(archive, &info, stored_name, sizeof stored_name, nullptr, 0, nullptr, 0);
+  if (err != UNZ_OK) {
+    fprintf(stderr, "error %d with zipfile in unzGetCurrentFileInfo\n", err);
+    return fail("%s", "damaged archive");
+  }
+  *data = static_cast<uint8_t*>(malloc(max_file_size + zip_chunk));
+  if (!*data) {
+    fprintf(stderr, "Error allocating memory\n");
+    return fail("%s", "out of memory");
+  }
+  fprintf(stderr, " extracting: %s\n", stored_name);
+  err = unzOpenCurrentFile(archive);
+  if (err != UNZ_OK) {
+    fprintf(stderr, "error %d with zipfile in unzOpenCurrentFile\n", err);
+    free(*data);
+    return fail("%s", "damaged archive");
+  }
+  *size = 0;
+  int result = 0;
+  for (;;) {
+    const int n = unzReadCurrentFile(archive, *data + *size, zip_chunk);
+    if (n < 0) {
+      fprintf(stderr, "error %d with zipfile in unzReadCurrentFile\n", n);
+      result = fail("%s", "damaged archive");
+      break;
+    }
+    if (n == 0) break;
+    *size += size_t(n);
+    if (*size > max_file_size) {
+      result = fail("%s", "image larger than 4 MiB");
+      break;
+    }
+  }
+  err = unzCloseCurrentFile(archive);  // reports a CRC mismatch once the member was read whole
+  if (result == 0 && err != UNZ_OK) {
+    fprintf(stderr, "error %d with zipfile in unzCloseCurrentFile\n", err);
+    result = fail("%s", "damaged archive");
+  }
+  if (result != 0) free(*data);
+  return result;
+}
+
+// The member named after the chosen file with ".sms", at the top level of the archive,
+// matched without regard to case; read straight into memory.
+int read_archive_member(const char* path, uint8_t** data, size_t* size) {
+  char* member = build_file_name(host_rom_title, ".sms", nullptr);
+  if (!member) return fail("%s", "file name too long");
+  unzFile archive = unzOpen64(path);
+  int result = -1;
+  if (!archive) {
+    fprintf(stderr, "error opening %s\n", path);
+    fail("%s", "not a readable ZIP archive");
+  } else if (unzLocateFile(archive, member, 2) != UNZ_OK) {  // 2: ignore case
+    fprintf(stderr, "file %s not found in the zipfile\n", member);
+    snprintf(rom_error, sizeof rom_error, "%s not found in the archive", member);
+  } else {
+    result = read_current_member(archive, data, size);
+  }
+  if (archive) unzClose(archive);
+  free(member);
+  return result;
+}
+
+// Pads the data after the header rule to whole pages and derives the bank mask.
+int install_image(const uint8_t* data, size_t size) {
+  if (size % 1024 == header_size) {
+    data += header_size;
+    size -= header_size;
+  }
+  if (size == 0) return fail("%s", "empty image");
+  if (size > max_image_size) return fail("%s", "image larger than 4 MiB");
+  const int pages = int((size + mem_page_size - 1) / mem_page_size);
+  uint8_t* image = static_cast<uint8_t*>(malloc(size_t(pages) * mem_page_size));
+  if (!image) return fail("%s", "out of memory");
+  memset(image, 0xFF, size_t(pages) * mem_page_size);
+  memcpy(image, data, size);
+  int m = 1;
+  while (m < pages) m *= 2;
+  rom_image = image;
+  rom_page_count = pages;
+  rom_bank_mask = m - 1;
+  return 0;
+}
+}  // namespace
+
+void rom_unload() {
+  if (!rom_image) return;
+  snd_pause();
+  host_running = 0;
+  sram_save(cart_ram_pages_used);
+  free(rom_image);
+  rom_image = nullptr;
+  rom_page_count = 0;
+  rom_bank_mask = 0;
+  mem_build_map();  // no page may keep pointing into the released image
+}
+
+uint8_t* rom_load(const char* path) {
+  rom_unload();
+  rom_error[0] = '\0';
+  if (snprintf(rom_path, sizeof rom_path, "%s", path) >= int(sizeof rom_path)) {
+    fail("%s", "path too long");
+    return nullptr;
+  }
+  const size_t length = strlen(path);
+  const bool archive = length > 0 && path[length - 1] == 'p';
+  uint8_t* data = nullptr;
+  size_t size = 0;
+  const int read = archive ? read_archive_member(path, &data, &size) : read_plain_file(path, &data, &size);
+  if (read != 0) return nullptr;
+  const int installed = install_image(data, size);
+  free(data);
+  if (installed != 0) return nullptr;
+  cart_ram_pages_used = sram_load();
+  machine_reset();
+  char title[PATH_MAX + 32];
+  snprintf(title, sizeof title, "Vantorix (Build 100) - %s", path);
+  host_set_title(title);
+  return rom_image;
+}
+
+char* build_file_name(const char* path, const char* extension, const char* directory) {
+  // Split as Windows does: an optional drive "X:", a directory up to the last '/' or '\',
+  // and a name whose extension starts at its last dot.
+  const size_t drive_length = (path[0] != '\0' && path[1] == ':') ? 2 : 0;
+  const char* rest = path + drive_length;
+  const char* name = rest;
+  for (const char* p = rest; *p; p++) {
+    if (*p == '/' || *p == '\\') name = p + 1;
+  }
+  const size_t dir_length = size_t(name - rest);
+  const char* dot = strrchr(name, '.');
+  const size_t base_length = dot ? size_t(dot - name) : strlen(name);
+
+  auto lacks_separator = [](const char* text, size_t n) {
+    return n > 0 && text[n - 1] != '/' && text[n - 1] != '\\';
+  };
+  const bool given_dir = directory && directory[0] != '\0';
+  const char* prefix = given_dir ? directory : path;
+  const size_t prefix_length = given_dir ? strlen(directory) : drive_length + dir_length;
+  const bool add_slash = given_dir ? lacks_separator(directory, prefix_length) : lacks_separator(rest, dir_length);
+  const size_t ext_length = strlen(extension);
+  const bool add_dot = ext_length > 0 && extension[0] != '.';
+
+  const size_t length = prefix_length + add_slash + base_length + add_dot + ext_length + 1;
+  if (length > PATH_MAX) return nullptr;
+  char* result = static_cast<char*>(malloc(length));
+  if (!result) return nullptr;
+  char* out = result;
+  memcpy(out, prefix, prefix_length);
+  out += prefix_length;
+  if (add_slash) *out++ = '/';
+  memcpy(out, name, base_length);
+  out += base_length;
+  if (add_dot) *out++ = '.';
+  memcpy(out, extension, ext_length);
+  out[ext_length] = '\0';
+  return result;
+}

@@ -1,0 +1,244 @@
+#include "shell/headless.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "machine/scheduler.h"
+#include "media/battery.h"
+#include "media/rom.h"
+#include "media/save_state.h"
+#include "media/screenshot.h"
+#include "shell/input.h"
+#include "shell/platform.h"
+#include "sound/sound_output.h"
+
+namespace {
+constexpr int max_frames = 1000000000;
+constexpr int max_input_rules = 64;
+constexpr int max_rule_keys = 7;
+
+// One --input option: keys held during frames first..last, with a period only during the
+// first half of every period frames counted from first.
+struct input_rule {
+  int first, last, period;  // period 0: every frame of the range
+  uint8_t keys[max_rule_keys];
+  int key_count;
+};
+
+struct headless_options {
+  int frames = 600;
+  int country = 0;
+  int tv_type = 0;
+  bool bench = false;
+  bool audio = false;
+  const char* rom = nullptr;
+  const char* screenshot = nullptr;
+  const char* wav = nullptr;
+  const char* save_state = nullptr;
+  const char* load_state = nullptr;
+};
+
+headless_options options;                 // the parsed command line
+input_rule input_rules[max_input_rules];  // the --input options in order
+int input_rule_count;                     // used entries of input_rules
+
+struct button_key {
+  const char* name;
+  uint8_t code;  // the button's default key
+};
+constexpr button_key button_keys[] = {
+    {"up", 0xC8}, {"down", 0xD0}, {"left", 0xCB}, {"right", 0xCD},
+    {"1", 0x2A},  {"2", 0x2C},    {"pause", input_key_space},
+};
+
+int usage_error(const char* format, const char* detail) {
+  fprintf(stderr, "vantorix: ");
+  fprintf(stderr, format, detail);
+  fprintf(stderr, "\n");
+  return -1;
+}
+
+// A whole decimal number from 0 to max_frames, all of the text; -1 otherwise.
+long parse_count(const char* text, char** end) {
+  if (*text < '0' || *text > '9') return -1;
+  errno = 0;
+  const long value = strtol(text, end, 10);
+  if (errno != 0 || value > max_frames) return -1;
+  return value;
+}
+
+int parse_input_rule(const char* text) {
+  if (input_rule_count == max_input_rules) return usage_error("at most 64 --input options, not %s", "more");
+  input_rule& rule = input_rules[input_rule_count];
+  rule = input_rule{};
+  char* end;
+  const long first = parse_count(text, &end);
+  const long last = first >= 0 && *end == '-' ? parse_count(end + 1, &end) : -1;
+  long period = 0;
+  if (last >= 0 && *end == '/') period = parse_count(end + 1, &end);
+  if (first < 0 || last < first || period < 0 || period == 1 || *end != ':') {
+    return usage_error("--input wants FIRST-LAST[/PERIOD]:BUTTON[+BUTTON...] (PERIOD at least 2), not '%s'", text);
+  }
+  rule.first = int(first);
+  rule.last = int(last);
+  rule.period = int(period);
+  const char* button = end + 1;
+  for (;;) {
+    const char* plus = strchr(button, '+');
+    const size_t length = plus ? size_t(plus - button) : strlen(button);
+    int found = -1;
+    for (int i = 0; i < int(sizeof button_keys / sizeof button_keys[0]); i++) {
+      if (strlen(button_keys[i].name) == length && strncmp(button_keys[i].name, button, length) == 0) found = i;
+    }
+    if (found < 0 || rule.key_count == max_rule_keys) {
+      return usage_error("--input buttons are up, down, left, right, 1, 2 and pause, joined by '+': '%s'", text);
+    }
+    rule.keys[rule.key_count++] = button_keys[found].code;
+    if (!plus) break;
+    button = plus + 1;
+  }
+  input_rule_count++;
+  return 0;
+}
+
+int parse_options(int argc, char** argv) {
+  for (int i = 1; i < argc; i++) {
+    const char* arg = argv[i];
+    const bool has_value = i + 1 < argc;
+    const char* value = has_value ? argv[i + 1] : "";
+    auto needs_value = [&]() { return has_value ? (i++, 0) : usage_error("%s needs a value", arg); };
+    if (strcmp(arg, "--headless") == 0) {
+      continue;
+    } else if (strcmp(arg, "--bench") == 0) {
+      options.bench = true;
+    } else if (strcmp(arg, "--audio") == 0) {
+      options.audio = true;
+    } else if (strcmp(arg, "--frames") == 0) {
+      if (needs_value() != 0) return -1;
+      char* end;
+      const long frames = parse_count(value, &end);
+      if (frames < 0 || *end != '\0') return usage_error("--frames wants a whole number up to 1000000000, not '%s'", value);
+      options.frames = int(frames);
+    } else if (strcmp(arg, "--country") == 0) {
+      if (needs_value() != 0) return -1;
+      if (strcmp(value, "eu") != 0 && strcmp(value, "jp") != 0) return usage_error("--country is eu or jp, not '%s'", value);
+      options.country = strcmp(value, "jp") == 0 ? 1 : 0;
+    } else if (strcmp(arg, "--tv") == 0) {
+      if (needs_value() != 0) return -1;
+      if (strcmp(value, "pal") == 0) {
+        options.tv_type = 0;
+      } else if (strcmp(value, "ntsc") == 0) {
+        options.tv_type = 1;
+      } else if (strcmp(value, "alien") == 0) {
+        options.tv_type = 2;
+      } else {
+        return usage_error("--tv is pal, ntsc or alien, not '%s'", value);
+      }
+    } else if (strcmp(arg, "--input") == 0) {
+      if (needs_value() != 0 || parse_input_rule(value) != 0) return -1;
+    } else if (strcmp(arg, "--screenshot") == 0) {
+      if (needs_value() != 0) return -1;
+      options.screenshot = value;
+    } else if (strcmp(arg, "--wav") == 0) {
+      if (needs_value() != 0) return -1;
+      options.wav = value;
+    } else if (strcmp(arg, "--save-state") == 0) {
+      if (needs_value() != 0) return -1;
+      options.save_state = value;
+    } else if (strcmp(arg, "--load-state") == 0) {
+      if (needs_value() != 0) return -1;
+      options.load_state = value;
+    } else if (arg[0] == '-') {
+      return usage_error("unknown option '%s'", arg);
+    } else if (options.rom) {
+      return usage_error("only one ROM may be given, not also '%s'", arg);
+    } else {
+      options.rom = arg;
+    }
+  }
+  if (!options.rom) return usage_error("%s", "no ROM given");
+  return 0;
+}
+
+// The keyboard stand-in for frame number frame (counted from 1 after the reset).
+void press_scripted_keys(int frame) {
+  memset(input_keyboard_state, 0, sizeof input_keyboard_state);
+  for (int r = 0; r < input_rule_count; r++) {
+    const input_rule& rule = input_rules[r];
+    if (frame < rule.first || frame > rule.last) continue;
+    if (rule.period != 0 && (frame - rule.first) % rule.period >= rule.period / 2) continue;
+    for (int k = 0; k < rule.key_count; k++) input_keyboard_state[rule.keys[k]] = 0x80;
+  }
+}
+
+// Runs scanlines until the scheduler completes one more frame; the first call of
+// sched_run_frames would run fifty.
+void run_one_frame() {
+  const int target = frames_completed + 1;
+  while (frames_completed < target) sched_run_line();
+}
+
+int report(const char* what, const char* file) {
+  fprintf(stderr, "vantorix: cannot %s %s\n", what, file);
+  return 1;
+}
+
+const char* file_name_part(const char* path) {
+  const char* slash = strrchr(path, '/');
+  return slash ? slash + 1 : path;
+}
+}  // namespace
+
+int headless_main(int argc, char** argv) {
+  if (parse_options(argc, argv) != 0) return 2;
+  if (host_dirs_init() != 0) return report("create the working directory under", "$XDG_DATA_HOME or $HOME");
+  country = options.country;
+  tv_type = options.bench ? 2 : options.tv_type;
+  if (options.audio) {
+    snd_enabled = snd_init();
+    if (!snd_enabled) return report("open", "the sound device");
+    snd_resume();
+  } else {
+    snd_enabled = 1;  // synthesis runs (for --wav); no device exists to be fed
+  }
+
+  snprintf(host_rom_title, sizeof host_rom_title, "%s", file_name_part(options.rom));
+  if (!rom_load(options.rom)) {
+    fprintf(stderr, "vantorix: failure loading ROM %s: %s\n", options.rom, rom_error);
+    return 1;
+  }
+  int result = 0;
+  if (options.load_state && state_load_file(options.load_state) != 0) {
+    result = report("load the save state", options.load_state);
+  }
+  if (result == 0 && options.wav && snd_capture_start(options.wav) != 0) result = report("write", options.wav);
+
+  if (result == 0) {
+    const uint64_t cycles_before = sched_cycles_run;
+    const int64_t start = host_counter_now();
+    for (int frame = 1; frame <= options.frames; frame++) {
+      press_scripted_keys(frame);
+      run_one_frame();
+    }
+    const int64_t ticks = host_counter_now() - start;
+    const double seconds = double(ticks) / double(host_counter_frequency);
+    const double cycles = double(sched_cycles_run - cycles_before);
+
+    if (options.wav && snd_capture_finish() != 0) result = report("write", options.wav);
+    if (options.screenshot && shot_write_file(options.screenshot) != 0) result = report("write", options.screenshot);
+    if (options.save_state && state_save_file(options.save_state) != 0) {
+      result = report("write the save state", options.save_state);
+    }
+    if (options.bench) {
+      const double fps = seconds > 0 ? options.frames / seconds : 0;
+      const double mhz = seconds > 0 ? cycles / seconds / 1e6 : 0;
+      printf("frames=%d seconds=%.3f fps=%.1f mhz=%.1f\n", options.frames, seconds, fps, mhz);
+    }
+  }
+  rom_unload();  // battery RAM written, as on exit
+  if (sram_save_failed) result = 1;
+  if (options.audio) snd_release();
+  return result;
+}
