@@ -3,6 +3,56 @@
 #pragma once
 #include <cstdint>
 
+struct audio_stream;  // a looping output stream of the sound device (shell/audio_device.h)
+
+inline constexpr int psg_log_capacity = 1248;   // entries per log per frame
+inline constexpr int psg_frame_samples = 882;   // samples per channel per frame (20 ms)
+inline constexpr int psg_frame_span = 71136;    // cycles that the 882 sample positions cover
+inline constexpr int psg_noise_seed = 3893;     // noise shift register after a control write
+inline constexpr double psg_tone_clock = 111860.79545454546;  // Hz; tone frequency = this / (period + 1)
+
+// One change of a register in the current frame: up to cycle `stamp` the value was `old_value`.
+struct psg_event {
+  double old_value;  // volume 0-1920, or tone frequency in Hz
+  int32_t stamp;     // CPU cycles since the frame began
+};
+
+// Records 0-2 are the tone channels, record 3 the noise channel. The noise fields are used
+// only in record 3; record 3's period fields and period log stay unused.
+struct psg_channel {
+  psg_event volume_events[psg_log_capacity];  // volume changes of this frame, in write order
+  psg_event period_events[psg_log_capacity];  // tone period changes of this frame, in write order
+  int16_t samples[psg_frame_samples];         // the last synthesized frame
+  audio_stream* stream_buffer;                // the channel's output stream; null without a device
+  int32_t volume_event_count;                 // entries used in volume_events
+  int32_t period_event_count;                 // entries used in period_events
+  int32_t period_low;                         // low 4 period bits, 0-15
+  int32_t period_high;                        // high 6 period bits already shifted left by 4: 0-1008
+  int32_t noise_periodic;                     // 1 periodic noise, 0 white noise
+  int32_t volume;                             // (~attenuation & 15) << 7: 0-1920
+  int32_t noise_shift;                        // the noise shift register
+  int32_t noise_level;                        // level produced by the latest shift
+  int32_t noise_step_latest;                  // samples per shift chosen by the latest control write
+  int32_t noise_step;                         // samples per shift in force now
+  int32_t noise_fill;                         // leading noise_steps entries filled this frame, 0-882
+  int32_t polarity;                           // 1 square wave at +volume, 0 at -volume
+  int32_t noise_steps[psg_frame_samples];     // samples per shift in force at each sample
+  double samples_per_period;                  // samples per full square-wave period
+  double half_period;                         // samples per half period
+  double countdown;                           // samples left before the next polarity flip
+};
+
+extern psg_channel psg_channels[4];  // three tone channels, then the noise channel
+extern int psg_latched_channel;      // tone channel 0-2 that receives data bytes
+extern int psg_noise_counter;        // samples since the last noise shift
+
 void psg_write(uint8_t value);   // a byte written to port 0x7E or 0x7F
 void psg_reset();
 void psg_synthesize_frame();     // the finished frame's logs become samples; logs emptied
+
+int32_t psg_frame_cycles();               // CPU cycles since the frame began
+int psg_position(int32_t stamp);          // sample position of a stamp: stamp * 882 / 71136
+void psg_volume_write(int channel, uint8_t value);     // channel 0-3
+void psg_tone_low_write(int channel, uint8_t value);   // channel 0-2
+void psg_tone_high_write(int channel, uint8_t value);  // channel 0-2
+void psg_noise_write(uint8_t value);

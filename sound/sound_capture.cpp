@@ -1,0 +1,104 @@
+// Capture of the sound as heard: per synthesized frame, the sum of the four channels'
+// samples (clamped to 16 bits) appended to a 44,100 Hz 16-bit mono WAV file. The file grows
+// under a temporary name beside the final one and is renamed into place when finished.
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+
+#include "sound/psg.h"
+#include "sound/sound_output.h"
+
+namespace {
+
+constexpr uint32_t header_bytes = 44;
+constexpr uint32_t frame_bytes = psg_frame_samples * 2;
+
+FILE* capture_file;                 // the open temporary file, null when no capture runs
+char capture_name[PATH_MAX];        // the final file name
+char capture_temp[PATH_MAX + 8];    // the temporary file name: final name + ".part"
+uint32_t capture_data_bytes;        // sample bytes written so far
+int capture_failed;                 // 1 once a write fell short
+
+void put_u16(uint8_t* at, uint32_t value) {
+  at[0] = uint8_t(value);
+  at[1] = uint8_t(value >> 8);
+}
+
+void put_u32(uint8_t* at, uint32_t value) {
+  put_u16(at, value & 0xFFFF);
+  put_u16(at + 2, value >> 16);
+}
+
+void put_tag(uint8_t* at, const char* tag) {
+  for (int i = 0; i < 4; i++) at[i] = uint8_t(tag[i]);
+}
+
+void build_header(uint8_t* h, uint32_t data_bytes) {
+  put_tag(h, "RIFF");
+  put_u32(h + 4, 36 + data_bytes);
+  put_tag(h + 8, "WAVE");
+  put_tag(h + 12, "fmt ");
+  put_u32(h + 16, 16);                  // format chunk size
+  put_u16(h + 20, 1);                   // PCM
+  put_u16(h + 22, 1);                   // mono
+  put_u32(h + 24, psg_frame_samples * 50);  // 44,100 samples per second
+  put_u32(h + 28, psg_frame_samples * 100); // 88,200 bytes per second
+  put_u16(h + 32, 2);                   // block alignment
+  put_u16(h + 34, 16);                  // bits per sample
+  put_tag(h + 36, "data");
+  put_u32(h + 40, data_bytes);
+}
+
+void abandon() {
+  fclose(capture_file);
+  capture_file = nullptr;
+  remove(capture_temp);
+}
+
+}  // namespace
+
+int snd_capture_start(const char* file) {
+  if (capture_file != nullptr) return -1;
+  if (snprintf(capture_name, sizeof capture_name, "%s", file) >= int(sizeof capture_name)) return -1;
+  snprintf(capture_temp, sizeof capture_temp, "%s.part", file);
+  capture_file = fopen(capture_temp, "wb");
+  if (capture_file == nullptr) return -1;
+  uint8_t header[header_bytes];
+  build_header(header, 0);
+  capture_data_bytes = 0;
+  capture_failed = fwrite(header, 1, header_bytes, capture_file) != header_bytes;
+  return 0;
+}
+
+void snd_capture_frame() {
+  if (capture_file == nullptr || capture_failed) return;
+  if (capture_data_bytes > UINT32_MAX - header_bytes - frame_bytes) return;  // WAV size limit
+  uint8_t bytes[frame_bytes];
+  for (int n = 0; n < psg_frame_samples; n++) {
+    int sum = 0;
+    for (const psg_channel& ch : psg_channels) sum += ch.samples[n];
+    if (sum > INT16_MAX) sum = INT16_MAX;
+    if (sum < INT16_MIN) sum = INT16_MIN;
+    put_u16(bytes + 2 * n, uint16_t(sum));
+  }
+  if (fwrite(bytes, 1, frame_bytes, capture_file) != frame_bytes) capture_failed = 1;
+  capture_data_bytes += frame_bytes;
+}
+
+int snd_capture_finish() {
+  if (capture_file == nullptr) return -1;
+  uint8_t header[header_bytes];
+  build_header(header, capture_data_bytes);
+  if (capture_failed || fseek(capture_file, 0, SEEK_SET) != 0 ||
+      fwrite(header, 1, header_bytes, capture_file) != header_bytes) {
+    abandon();
+    return -1;
+  }
+  int closed = fclose(capture_file);
+  capture_file = nullptr;
+  if (closed != 0 || rename(capture_temp, capture_name) != 0) {
+    remove(capture_temp);
+    return -1;
+  }
+  return 0;
+}

@@ -1,0 +1,185 @@
+// Synthesis of a frame from the change logs: square-wave timing and phase, volume entries,
+// the noise shift register in both modes, and sound off.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "psg_fixture.h"
+
+namespace {
+
+const int16_t* tone0() { return psg_channels[0].samples; }
+
+TEST(PsgTone, FourHundredFortyHertzFromAReset) {
+  psg_clean();
+  set_period(0, 253);
+  psg_channels[0].volume = 1920;
+  psg_synthesize_frame();
+  for (int n = 0; n < 882; n++) {
+    int16_t expected = (n <= 50 || (n >= 101 && n <= 150)) ? 1920 : -1920;
+    if (n < 151) {
+      ASSERT_EQ(tone0()[n], expected) << n;
+    }
+    ASSERT_TRUE(tone0()[n] == 1920 || tone0()[n] == -1920) << n;
+  }
+  std::vector<int> changes = level_changes(tone0(), 882);
+  ASSERT_GE(changes.size(), 5u);
+  EXPECT_EQ(std::vector<int>(changes.begin(), changes.begin() + 5),
+            (std::vector<int>{51, 101, 151, 201, 251}));
+}
+
+TEST(PsgTone, PhaseRunsOnIntoTheNextFrame) {
+  psg_clean();
+  set_period(0, 253);
+  psg_channels[0].volume = 1920;
+  int16_t both[2 * 882];
+  psg_synthesize_frame();
+  memcpy(both, tone0(), sizeof psg_channels[0].samples);
+  psg_synthesize_frame();
+  memcpy(both + 882, tone0(), sizeof psg_channels[0].samples);
+  std::vector<int> changes = level_changes(both, 2 * 882);
+  for (size_t i = 1; i < changes.size(); i++) {
+    int gap = changes[i] - changes[i - 1];
+    EXPECT_TRUE(gap == 50 || gap == 51) << "between " << changes[i - 1] << " and " << changes[i];
+  }
+}
+
+TEST(PsgTone, PeriodChangeMidFrameKeepsTheHalfPeriodsShare) {
+  psg_clean();
+  set_period(0, 126);
+  psg_channels[0].volume = 1920;
+  psg_channels[0].period_events[0] = {tone_hz(253), 40000};  // position 495
+  psg_channels[0].period_event_count = 1;
+  psg_synthesize_frame();
+  std::vector<int> changes = level_changes(tone0(), 882);
+  ASSERT_GE(changes.size(), 15u);
+  EXPECT_EQ(std::vector<int>(changes.begin(), changes.begin() + 15),
+            (std::vector<int>{51, 101, 151, 201, 251, 301, 351, 401, 451, 498, 523, 548, 573, 598,
+                              624}));
+  EXPECT_EQ(psg_channels[0].period_event_count, 0);
+}
+
+// Periods 0-4 hold a constant level, so the samples show the volume entries alone.
+TEST(PsgTone, VolumeEntriesTakeEffectAtTheirPositions) {
+  struct segment {
+    int first, last;
+    int16_t value;
+  };
+  struct row {
+    const char* name;
+    std::vector<psg_event> entries;
+    std::vector<segment> frame1;
+    std::vector<segment> frame2;  // the next frame with no entries
+  };
+  const row rows[] = {
+      {"no entries", {}, {{0, 881, 1920}}, {{0, 881, 1920}}},
+      {"one entry at 7200", {{640, 7200}}, {{0, 88, 640}, {89, 881, 1920}}, {{0, 881, 1920}}},
+      {"two entries at one position", {{640, 7200}, {256, 7250}}, {{0, 88, 640}, {89, 881, 1920}},
+       {{0, 881, 1920}}},
+      {"entries at 4 and 7200", {{128, 4}, {640, 7200}}, {{0, 88, 640}, {89, 881, 1920}},
+       {{0, 881, 1920}}},
+      {"entry at the frame's end is not applied", {{384, 71136}}, {{0, 881, 384}},
+       {{0, 881, 1920}}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    psg_clean();
+    set_period(0, 3);
+    psg_channel& ch = psg_channels[0];
+    ch.volume = 1920;
+    for (const psg_event& e : r.entries) ch.volume_events[ch.volume_event_count++] = e;
+    const std::vector<segment>* frames[2] = {&r.frame1, &r.frame2};
+    for (int f = 0; f < 2; f++) {
+      psg_synthesize_frame();
+      for (const segment& s : *frames[f]) {
+        for (int n = s.first; n <= s.last; n++) ASSERT_EQ(ch.samples[n], s.value) << "frame " << f << " sample " << n;
+      }
+    }
+  }
+}
+
+TEST(PsgNoise, ShiftsEverySixSamplesFromTheSeed) {
+  psg_clean();
+  write_at(4, 0xE4);  // white, rate 0: table entries 6 from position 0
+  psg_channels[3].volume = 1920;
+  psg_channels[3].noise_level = 0;
+  psg_synthesize_frame();
+  const int16_t* s = psg_channels[3].samples;
+  // Shifts at samples 5, 11, 17, 23: registers 38810, 19405, 46566, 23283.
+  for (int n = 0; n <= 10; n++) EXPECT_EQ(s[n], 0) << n;
+  for (int n = 11; n <= 16; n++) EXPECT_EQ(s[n], 2121) << n;
+  for (int n = 17; n <= 22; n++) EXPECT_EQ(s[n], 0) << n;
+  EXPECT_EQ(s[23], (23283 >> 6) * 7);
+  EXPECT_EQ(psg_channels[3].noise_fill, 0);
+}
+
+TEST(PsgNoise, WhiteAndPeriodicSequencesFromTheSeed) {
+  struct row {
+    const char* name;
+    uint8_t control;
+    std::vector<int> shifts;  // successive register values from the seed
+  };
+  const row rows[] = {
+      {"white", 0xE4, {38810, 19405, 46566, 23283, 48505, 52924, 26462, 13231}},
+      {"periodic", 0xE0, {18330, 9165, 20966, 10483, 21625, 27196, 13598, 6799, 19783, 26275,
+                          29521, 31144, 15572, 7786, 3893}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    psg_clean();
+    write_at(4, r.control);
+    psg_channel& noise = psg_channels[3];
+    noise.noise_step = 0;  // a shift at every sample
+    noise.volume = 1920;
+    psg_synthesize_frame();
+    for (size_t i = 0; i < r.shifts.size(); i++) {
+      int level = (r.shifts[i] & 1) ? r.shifts[i] : 0;
+      EXPECT_EQ(noise.samples[i], (level >> 6) * 7) << "shift " << i + 1;
+    }
+    if (r.control == 0xE0) {
+      for (int n = 0; n + 15 < 882; n++) ASSERT_EQ(noise.samples[n], noise.samples[n + 15]) << n;
+      EXPECT_EQ(noise.noise_shift, r.shifts[882 % 15 - 1]);
+    }
+  }
+}
+
+TEST(PsgNoise, AttenuationFourteenIsSilent) {
+  psg_clean();
+  write_at(4, 0xE4);
+  psg_channels[3].noise_step = 0;
+  psg_channels[3].volume = 128;
+  psg_synthesize_frame();
+  for (int n = 0; n < 882; n++) ASSERT_EQ(psg_channels[3].samples[n], 0) << n;
+  EXPECT_NE(psg_channels[3].noise_shift, 3893);
+}
+
+TEST(PsgSynthesis, SoundOffEmptiesTheLogsAndFreezesEverythingElse) {
+  psg_clean();
+  set_period(0, 253);
+  write_at(100, 0x90);
+  write_at(100, 0xFF);
+  write_at(1000, 0xE5);
+  psg_synthesize_frame();  // a frame with sound on, so the state is not trivial
+  write_at(2000, 0x9A);
+  write_at(2000, 0x87);
+  write_at(3000, 0xF3);
+  write_at(4000, 0xE6);
+  static psg_channel before[4];
+  memcpy(before, psg_channels, sizeof before);
+  int counter_before = psg_noise_counter;
+  snd_enabled = 0;
+  psg_synthesize_frame();
+  for (int c = 0; c < 4; c++) {
+    SCOPED_TRACE("channel " + std::to_string(c));
+    static psg_channel expected;
+    memcpy(&expected, &before[c], sizeof expected);
+    expected.volume_event_count = 0;
+    expected.period_event_count = 0;
+    EXPECT_EQ(memcmp(&expected, &psg_channels[c], sizeof expected), 0);
+  }
+  EXPECT_EQ(psg_noise_counter, counter_before);
+  snd_enabled = 1;
+}
+
+}  // namespace
