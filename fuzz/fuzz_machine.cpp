@@ -1,0 +1,42 @@
+// The whole machine running a fuzzed ROM image for a few frames. The first byte picks the
+// display options and the country, the next bytes the controller input of each frame; the
+// rest, padded to whole pages with 0xFF, is the cartridge.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "fuzz/fuzz_support.h"
+#include "media/rom.h"
+
+namespace {
+constexpr int frames = 4;
+constexpr size_t header = 1 + 2 * frames;
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::setup();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size <= header) return -1;
+  size_t rom_size = size - header;
+  int pages = int((rom_size + 16383) / 16384);
+  uint8_t* image = static_cast<uint8_t*>(malloc(size_t(pages) * 16384));
+  memset(image, 0xFF, size_t(pages) * 16384);
+  memcpy(image, data + header, rom_size);
+  int mask = 1;
+  while (mask < pages) mask <<= 1;
+  rom_image = image;
+  rom_page_count = pages;
+  rom_bank_mask = mask - 1;
+
+  machine_reset();
+  fuzz::set_options(data[0]);
+  for (int f = 0; f < frames; ++f) fuzz::run_frame(uint16_t(data[1 + 2 * f] | data[2 + 2 * f] << 8));
+
+  rom_image = nullptr;
+  rom_page_count = 0;
+  free(image);
+  return 0;
+}
