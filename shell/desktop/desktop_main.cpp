@@ -1,8 +1,331 @@
-#include <cstdio>
-
+// The windowed program: start-up, the event loop that runs frames while the application is
+// active and a ROM is loaded, activation, close and shutdown, keys and mouse buttons.
 #include "shell/desktop/desktop.h"
 
-int desktop_main(int, char**) {
-  fprintf(stderr, "vantorix: the window is not built yet; run it with --headless\n");
-  return 2;
+#include <GL/gl.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "machine/cpu_core.h"
+#include "machine/scheduler.h"
+#include "media/rom.h"
+#include "media/save_state.h"
+#include "media/screenshot.h"
+#include "resources/resources.h"
+#include "shell/desktop/commands.h"
+#include "shell/desktop/input_devices.h"
+#include "shell/desktop/settings.h"
+#include "shell/desktop/window.h"
+#include "shell/display.h"
+#include "shell/input.h"
+#include "shell/platform.h"
+#include "sound/psg.h"
+#include "sound/sound_output.h"
+#include "video/vdp.h"
+
+SDL_Window* host_main_window;
+
+namespace {
+constexpr const char* window_class_name = "Vantorix (Build 100)";
+constexpr int settle_frames = 3;            // ImGui frames drawn after input so layouts settle
+constexpr uint32_t focus_settle_ms = 300;   // focus lost right after a box of ours is not a switch away
+SDL_GLContext gl_context;
+int quit_requested;                         // 1 once the window is closed
+int ui_frames_due;                          // frames still to draw while nothing runs
+int modal_depth;                            // message boxes or file dialogs of ours up
+uint32_t modal_end_ticks;                   // SDL_GetTicks() when the last one closed
+int focus_recheck;                          // 1: a focus loss waits to be confirmed
+int menu_was_open;                          // the menu loop's state after the last frame
+float menu_height;                          // height of the menu bar as last drawn
+
+void set_title(const char* text) {
+  if (host_main_window) SDL_SetWindowTitle(host_main_window, text);
+}
+
+// A menu or a dialog of ours is up: no frames run.
+int ui_modal() { return host_dialog != 0 || GImGui->OpenPopupStack.Size > 0; }
+
+void activate(int active) {
+  host_active = active;
+  if (active) {
+    snd_resume();
+    fps_start_ticks = host_counter_now();
+    fps_frame_count = 0;
+    host_running = 1;
+  } else {
+    host_running = 0;
+    snd_pause();
+  }
+}
+
+void draw_ui() {
+  ImGui_ImplOpenGL3_NewFrame();
+  ImGui_ImplSDL2_NewFrame();
+  ImGui::NewFrame();
+  video_draw_picture(video_fullscreen ? 0 : menu_height);
+  if (!video_fullscreen) menu_height = host_draw_menu_bar();
+  host_draw_dialogs();
+  ImGui::Render();
+}
+
+void show_ui() {
+  ImVec2 size = ImGui::GetIO().DisplaySize;
+  glViewport(0, 0, int(size.x), int(size.y));
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  SDL_GL_SwapWindow(host_main_window);
+}
+
+// One frame of the window; then the menu loop's entry or exit and any chosen command.
+void render() {
+  draw_ui();
+  show_ui();
+  int menu_open = GImGui->OpenPopupStack.Size > 0 && host_dialog == 0;
+  if (menu_open != menu_was_open) menu_open ? snd_pause() : snd_resume();
+  menu_was_open = menu_open;
+  int command = host_pending_command;
+  host_pending_command = 0;
+  if (command > 0) host_command(command);
+  if (command < 0) host_dialog_key_capture(-command - 1);
+  if (command) ui_frames_due = settle_frames;
+}
+
+void close_window() {
+  rom_unload();
+  quit_requested = 1;
+}
+
+void shutdown() {
+  host_settings_write("TotalTime", host_usage_total());
+  host_settings_write("ScreenScaling", uint32_t(video_scaling));
+  host_dialogs_release();
+  video_release();
+  if (snd_enabled == 1) snd_release();
+  input_release();
+  ImGui_ImplOpenGL3_Shutdown();
+  ImGui_ImplSDL2_Shutdown();
+  ImGui::DestroyContext();
+  SDL_GL_DeleteContext(gl_context);
+  host_title_hook = nullptr;
+  SDL_DestroyWindow(host_main_window);
+  host_main_window = nullptr;
+  SDL_Quit();
+}
+
+int virtual_key(SDL_Keycode key) {
+  if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
+  if (key == SDLK_RETURN || key == SDLK_KP_ENTER) return resource_vk_return;
+  return 0;
+}
+
+void key_down(const SDL_KeyboardEvent& key) {
+  if (ui_modal() || key.repeat) return;
+  SDL_Keymod mods = SDL_GetModState();
+  int modifiers = (mods & KMOD_CTRL ? resource_key_control : 0) | (mods & KMOD_ALT ? resource_key_alt : 0);
+  if (mods & KMOD_SHIFT) modifiers |= 4;  // no accelerator uses Shift
+  int id = host_accelerator(virtual_key(key.keysym.sym), modifiers);
+  if (id) {
+    host_command(id);
+  } else if (key.keysym.sym == SDLK_F3) {
+    state_save(rom_path, host_work_dir());
+  } else if (key.keysym.sym == SDLK_F4) {
+    state_load(rom_path, host_work_dir());
+  }
+}
+
+void mouse_down(const SDL_MouseButtonEvent& button) {
+  if (ui_modal() || ImGui::GetIO().WantCaptureMouse) return;
+  if (!video_fullscreen && button.y < menu_height) return;
+  if (button.button == SDL_BUTTON_RIGHT) {
+    shot_take();
+  } else if (button.button == SDL_BUTTON_MIDDLE) {
+    char text[64];
+    snprintf(text, sizeof text, "%X | %d", unsigned(cpu_register(cpu_reg_pc) & 0xFFFF), int(psg_channels[3].noise_step_latest));
+    host_message_box("NOTE!", text);
+  }
+}
+
+void window_event(const SDL_WindowEvent& window) {
+  switch (window.event) {
+    case SDL_WINDOWEVENT_CLOSE: close_window(); break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      focus_recheck = 0;
+      if (!host_active) activate(1);
+      break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      // Our own boxes take the focus for a moment; only a loss that lasts is a switch away.
+      if (modal_depth > 0 || SDL_GetTicks() - modal_end_ticks < focus_settle_ms) focus_recheck = 1;
+      else if (host_active) activate(0);
+      break;
+    default: break;
+  }
+}
+
+void handle_event(const SDL_Event& event) {
+  ImGui_ImplSDL2_ProcessEvent(&event);
+  switch (event.type) {
+    case SDL_QUIT: close_window(); break;
+    case SDL_WINDOWEVENT: window_event(event.window); break;
+    case SDL_KEYDOWN: key_down(event.key); break;
+    case SDL_MOUSEBUTTONDOWN: mouse_down(event.button); break;
+    case SDL_DROPFILE:
+      if (!ui_modal()) {
+        snd_pause();
+        host_open_rom_path(event.drop.file);
+      }
+      SDL_free(event.drop.file);
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET: video_frame_surface.lost = 1; break;
+    default: break;
+  }
+}
+
+void confirm_focus_loss() {
+  if (!focus_recheck || SDL_GetTicks() - modal_end_ticks < focus_settle_ms) return;
+  focus_recheck = 0;
+  if (host_active && !(SDL_GetWindowFlags(host_main_window) & SDL_WINDOW_INPUT_FOCUS)) activate(0);
+}
+
+// Waits for events while no frame may run; draws the window after them.
+void wait_for_events() {
+  SDL_Event event;
+  int got;
+  if (ui_frames_due > 0) got = SDL_PollEvent(&event);
+  else if (focus_recheck) got = SDL_WaitEventTimeout(&event, int(focus_settle_ms));
+  else got = SDL_WaitEvent(&event);
+  if (got) {
+    handle_event(event);
+    while (!quit_requested && SDL_PollEvent(&event)) handle_event(event);
+    ui_frames_due = settle_frames;
+  }
+  confirm_focus_loss();
+  if (quit_requested) return;
+  if (ui_frames_due > 0) {
+    ui_frames_due--;
+    render();
+  }
+}
+
+void run_loop() {
+  while (!quit_requested) {
+    if (host_active && host_running && rom_image && !ui_modal()) {
+      SDL_PumpEvents();
+      if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 0) {
+        if (host_running == 1) {
+          input_poll();
+          sched_run_frames();
+          render();
+        }
+        continue;
+      }
+    }
+    wait_for_events();
+  }
+}
+
+int create_window() {
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  host_main_window = SDL_CreateWindow(window_class_name, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 400, 400,
+                                      SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+  if (!host_main_window) return -1;
+  static uint32_t icon[resource_icon_size * resource_icon_size];
+  resource_draw_icon(icon);
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon, resource_icon_size, resource_icon_size, 32,
+                                                            resource_icon_size * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (surface) {
+    SDL_SetWindowIcon(host_main_window, surface);
+    SDL_FreeSurface(surface);
+  }
+  gl_context = SDL_GL_CreateContext(host_main_window);
+  if (!gl_context) return -1;
+  SDL_GL_MakeCurrent(host_main_window, gl_context);
+  SDL_GL_SetSwapInterval(0);  // the scheduler paces frames itself
+  IMGUI_CHECKVERSION();
+  ImGui::CreateContext();
+  ImGui::GetIO().IniFilename = nullptr;
+  ImGui::StyleColorsDark();
+  if (!ImGui_ImplSDL2_InitForOpenGL(host_main_window, gl_context) || !ImGui_ImplOpenGL3_Init("#version 130"))
+    return -1;
+  return 0;
+}
+}  // namespace
+
+void host_message_box(const char* caption, const char* text) {
+  host_modal_begin();
+  SDL_ShowSimpleMessageBox(0, caption, text, host_main_window);
+  host_modal_end();
+}
+
+void host_message_box_unowned(const char* caption, const char* text) {
+  host_modal_begin();
+  SDL_ShowSimpleMessageBox(0, caption, text, nullptr);
+  host_modal_end();
+}
+
+void host_modal_begin() { modal_depth++; }
+
+void host_modal_end() {
+  modal_depth--;
+  modal_end_ticks = SDL_GetTicks();
+  ui_frames_due = settle_frames;
+}
+
+int desktop_main(int argc, char** argv) {
+  const char* rom_argument = nullptr;
+  for (int i = 1; i < argc; i++) {
+    if (argv[i][0] != '-') rom_argument = argv[i];
+  }
+  host_dirs_init();
+  host_settings_open();
+  host_settings_startup();
+  host_usage_start = host_tick_count();
+  if (host_counter_frequency / 1000 == 0) return -1;
+
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK) != 0) {
+    fprintf(stderr, "vantorix: no display to open a window on (%s); try --headless\n", SDL_GetError());
+    return 1;
+  }
+  if (create_window() != 0) {
+    fprintf(stderr, "vantorix: cannot create the window with OpenGL (%s)\n", SDL_GetError());
+    SDL_Quit();
+    return 1;
+  }
+  host_title_hook = set_title;
+  set_title(host_title());
+  host_menu_init();
+  host_menu_check(40013, vdp_sprite_limit);
+  input_wait_redraw = show_ui;
+  SDL_ShowWindow(host_main_window);
+  SDL_RaiseWindow(host_main_window);
+  render();
+
+  if (video_init() != 0 || host_dialogs_init() != 0) {
+    fprintf(stderr, "vantorix: the display cannot show 16-bit pictures\n");
+    return 1;
+  }
+  input_reset_bindings();
+  input_init();
+  snd_enabled = snd_init();
+  if (snd_enabled == 0) {
+    snd_release();
+    fprintf(stderr, "vantorix: no sound device; running without sound\n");
+  }
+  host_menu_check(40031, snd_enabled);
+  if (rom_argument) {
+    snd_pause();
+    host_open_rom_path(rom_argument);
+  }
+  ui_frames_due = settle_frames;
+  run_loop();
+  shutdown();
+  return 0;
 }

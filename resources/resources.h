@@ -1,0 +1,111 @@
+// The window's resources as data: menu 102, accelerator table 108, the texts and control ids of
+// dialogs 103 (About), 119 (FullScreen Video Properties) and 109 (Setup Controllers), and the
+// icon 104 and joypad picture 113, drawn by code.
+#pragma once
+#include <cstdint>
+
+inline constexpr int resource_checked = 1;
+inline constexpr int resource_grayed = 2;
+
+// Menu 102 in resource order. Depth 0 is a menu of the bar, 1 an item or pop-up inside it,
+// 2 an item of a pop-up. Id 0 marks a pop-up. Text after "\t" is the shortcut hint; '&' marks
+// the mnemonic letter.
+struct resource_menu_item {
+  int depth;
+  const char* text;
+  int id;
+  int flags;
+};
+inline constexpr resource_menu_item resource_menu[] = {
+    {0, "&File", 0, 0},
+    {1, "&Open\tCtrl+O", 40017, 0},
+    {1, "E&xit", 40005, 0},
+    {0, "&Options", 0, 0},
+    {1, "&Reset\tCtrl+R", 40012, 0},
+    {1, "&Display", 0, 0},
+    {2, "Screen", 40006, resource_checked},
+    {2, "Tiles", 40008, 0},
+    {2, "&Config", 40030, 0},
+    {1, "Sprites", 0, 0},
+    {2, "Display Sprites", 40026, resource_checked},
+    {2, "8 Sprite Limit", 40013, 0},
+    {1, "Country", 0, 0},
+    {2, "Europe / Australia", 40020, resource_checked},
+    {2, "Japan", 40019, 0},
+    {1, "TV Type", 0, 0},
+    {2, "PAL\t 50hz", 40021, resource_checked},
+    {2, "NTSC\t 60hz", 40022, 0},
+    {2, "ALIEN\t 400hz", 40025, 0},
+    {1, "Input", 0, 0},
+    {2, "Set Up Controllers", 40023, 0},
+    {1, "Directories", 40027, 0},
+    {0, "Sound", 0, 0},
+    {1, "Sound On", 40031, 0},
+    {0, "Save States", 0, 0},
+    {1, "Load State", 40010, resource_grayed},
+    {1, "Save State", 40011, resource_grayed},
+    {0, "&Help", 0, 0},
+    {1, "&About", 40009, 0},
+};
+
+// Accelerator table 108: virtual-key codes with their modifiers.
+inline constexpr int resource_key_control = 1;
+inline constexpr int resource_key_alt = 2;
+inline constexpr int resource_vk_return = 0x0D;
+struct resource_accelerator {
+  int virtual_key;  // 'A'-'Z' or resource_vk_return
+  int modifiers;
+  int id;
+};
+inline constexpr resource_accelerator resource_accelerators[] = {
+    {'O', resource_key_control, 40017},
+    {'R', resource_key_control, 40012},
+    {'S', resource_key_alt, 40029},
+    {resource_vk_return, resource_key_alt, 40028},
+};
+
+// Dialog 103.
+inline constexpr const char* resource_about_title = "About Vantorix";
+inline constexpr const char* resource_about_credits =
+    "Vantorix (Build 100), a Sega Master System emulator.\n"
+    "Thanks to our graphics contributor for help with the pictures,\n"
+    "and to the authors of the RAZE Z80 emulator for their Z80 core.";
+inline constexpr int resource_about_stats_id = 1029;
+
+// Dialog 119.
+struct resource_choice {
+  int id;
+  const char* text;
+  int value;
+};
+inline constexpr const char* resource_fullscreen_title = "FullScreen Video Properties";
+inline constexpr resource_choice resource_widths[] = {
+    {1041, "320", 320}, {1042, "400", 400}, {1021, "512", 512},   {1022, "640", 640},
+    {1023, "800", 800}, {1024, "1024", 1024}, {1025, "1280", 1280}, {1026, "1600", 1600},
+};
+inline constexpr resource_choice resource_heights[] = {
+    {1027, "200", 200}, {1029, "240", 240}, {1028, "300", 300},   {1030, "384", 384},   {1031, "400", 400},
+    {1032, "480", 480}, {1033, "600", 600}, {1034, "768", 768}, {1035, "1024", 1024}, {1036, "1200", 1200},
+};
+inline constexpr resource_choice resource_scaling_box = {1040, "Fullscreen Scaling (Alt+S)", 0};
+inline constexpr resource_choice resource_disabled_boxes[] = {
+    {1043, "Lock Refresh To 60hz", 0}, {1044, "ScanLines", 0}, {1046, "Eagle Gfx Mode", 0}};
+inline constexpr const char* resource_fullscreen_warning =
+    "Choosing the wrong combination of width vs height could possibly make Vantorix crash, "
+    "only choose resolutions your monitor and video card can support";
+
+// Dialog 109: the six binding buttons with the binding each edits for player 1 (player 2: + 6).
+inline constexpr const char* resource_controllers_title =
+    "Setup Controllers (Press a button then press a key/joybutton)";
+inline constexpr resource_choice resource_binding_buttons[] = {
+    {1012, "Left", 0}, {1014, "Up", 2}, {1017, "Right", 1},
+    {1013, "Down", 3}, {1018, "Button 1", 4}, {1016, "Button 2", 5},
+};
+inline constexpr resource_choice resource_players[] = {{1019, "Player 1", 0}, {1020, "Player 2", 1}};
+
+// Images as 32-bit pixels 0xAARRGGBB, row 0 at the top.
+inline constexpr int resource_icon_size = 32;  // icon 104, square
+inline constexpr int resource_joypad_width = 250;
+inline constexpr int resource_joypad_height = 120;
+void resource_draw_icon(uint32_t* pixels);    // resource_icon_size squared pixels
+void resource_draw_joypad(uint32_t* pixels);  // resource_joypad_width x resource_joypad_height

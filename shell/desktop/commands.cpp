@@ -1,0 +1,203 @@
+#include "shell/desktop/commands.h"
+
+#include <imgui.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "machine/scheduler.h"
+#include "media/rom.h"
+#include "media/save_state.h"
+#include "resources/resources.h"
+#include "shell/desktop/settings.h"
+#include "shell/desktop/window.h"
+#include "shell/display.h"
+#include "shell/platform.h"
+#include "sound/sound_output.h"
+#include "video/vdp.h"
+
+int host_pending_command;
+
+namespace {
+constexpr int first_command = 40000;
+constexpr int command_span = 64;
+int menu_checks[command_span];  // check mark of each command id - first_command
+constexpr int menu_count = int(sizeof resource_menu / sizeof resource_menu[0]);
+
+// The item text without its mnemonic marks, and the shortcut hint after the tab.
+void split_label(const char* text, char* label, size_t size, const char** shortcut) {
+  size_t n = 0;
+  const char* p = text;
+  for (; *p && *p != '\t' && n + 1 < size; p++) {
+    if (*p != '&') label[n++] = *p;
+  }
+  label[n] = '\0';
+  *shortcut = *p == '\t' ? p + 1 : nullptr;
+}
+
+int draw_menu_level(int i, int depth) {
+  while (i < menu_count && resource_menu[i].depth == depth) {
+    const resource_menu_item& item = resource_menu[i];
+    char label[64];
+    const char* shortcut;
+    split_label(item.text, label, sizeof label, &shortcut);
+    if (item.id == 0) {
+      int end = i + 1;
+      while (end < menu_count && resource_menu[end].depth > depth) end++;
+      if (ImGui::BeginMenu(label)) {
+        draw_menu_level(i + 1, depth + 1);
+        ImGui::EndMenu();
+      }
+      i = end;
+      continue;
+    }
+    bool enabled = (item.flags & resource_grayed) == 0;
+    if (ImGui::MenuItem(label, shortcut, host_menu_checked(item.id) != 0, enabled)) host_pending_command = item.id;
+    i++;
+  }
+  return i;
+}
+
+void select_tv_type(int type, int id) {
+  host_menu_check(40021, id == 40021);
+  host_menu_check(40022, id == 40022);
+  host_menu_check(40025, id == 40025);
+  tv_type = type;
+}
+
+void toggle_fullscreen() {
+  snd_pause();
+  if (video_fullscreen == 1) {
+    if (video_switch_mode(0, 0, 0, 0) != 0) host_message_box("hi", "Video Hardware Doesnt Support This Mode");
+    video_fullscreen = 0;
+  } else if (video_fullscreen == 0) {
+    if (video_switch_mode(1, video_screen_width, video_screen_height, video_refresh) != 0)
+      host_message_box("hi", "Video Hardware Doesnt Support This Resolution");
+    video_fullscreen = 1;
+  }
+  snd_resume();
+}
+
+void open_rom() {
+  snd_pause();
+  char path[PATH_MAX];
+  if (!host_choose_rom(path, sizeof path)) {
+    snd_resume();
+    return;
+  }
+  host_open_rom_path(path);
+}
+
+void open_dialog(int resource) {
+  snd_pause();
+  host_dialog_open(resource);  // sound resumes when it closes
+}
+}  // namespace
+
+void host_menu_init() {
+  memset(menu_checks, 0, sizeof menu_checks);
+  for (const resource_menu_item& item : resource_menu) {
+    if (item.id) host_menu_check(item.id, item.flags & resource_checked);
+  }
+}
+
+int host_menu_checked(int id) {
+  int index = id - first_command;
+  return index >= 0 && index < command_span ? menu_checks[index] : 0;
+}
+
+void host_menu_check(int id, int checked) {
+  int index = id - first_command;
+  if (index >= 0 && index < command_span) menu_checks[index] = checked != 0;
+}
+
+float host_draw_menu_bar() {
+  float height = 0;
+  if (ImGui::BeginMainMenuBar()) {
+    draw_menu_level(0, 0);
+    height = ImGui::GetWindowSize().y;
+    ImGui::EndMainMenuBar();
+  }
+  return height;
+}
+
+int host_accelerator(int virtual_key, int modifiers) {
+  for (const resource_accelerator& accelerator : resource_accelerators) {
+    if (accelerator.virtual_key == virtual_key && accelerator.modifiers == modifiers) return accelerator.id;
+  }
+  return 0;
+}
+
+void host_command(int id) {
+  switch (id) {
+    case 40005:  // Exit: as closing the window
+      SDL_Event quit;
+      quit.type = SDL_QUIT;
+      SDL_PushEvent(&quit);
+      break;
+    case 40006:  // Screen
+      vdp_display_mode = 0;
+      host_menu_check(40006, 1);
+      host_menu_check(40008, 0);
+      break;
+    case 40008:  // Tiles
+      vdp_display_mode = 1;
+      host_menu_check(40006, 0);
+      host_menu_check(40008, 1);
+      break;
+    case 40009: open_dialog(103); break;  // About
+    case 40010: state_load(rom_path, nullptr); break;
+    case 40011: state_save(rom_path, nullptr); break;
+    case 40012:  // Reset
+      if (rom_image) machine_reset();
+      break;
+    case 40013:  // 8 Sprite Limit
+      vdp_sprite_limit ^= 8;
+      host_menu_check(40013, vdp_sprite_limit);
+      break;
+    case 40017: open_rom(); break;
+    case 40019:  // Japan
+      host_menu_check(40020, 0);
+      host_menu_check(40019, 1);
+      country = 1;
+      break;
+    case 40020:  // Europe / Australia
+      host_menu_check(40020, 1);
+      host_menu_check(40019, 0);
+      country = 0;
+      break;
+    case 40021: select_tv_type(0, id); break;
+    case 40022: select_tv_type(1, id); break;
+    case 40025: select_tv_type(2, id); break;
+    case 40023: open_dialog(109); break;  // Set Up Controllers
+    case 40026:  // Display Sprites
+      vdp_show_sprites ^= 8;
+      host_menu_check(40026, vdp_show_sprites);
+      break;
+    case 40028: toggle_fullscreen(); break;  // Alt+Enter
+    case 40029:                              // Alt+S; the screen is cleared with every frame drawn
+      video_scaling = 1 - video_scaling;
+      break;
+    case 40030: open_dialog(119); break;  // Config
+    case 40031: host_menu_check(40031, snd_toggle() == 1); break;
+    default: break;  // 40027 Directories and unknown ids: nothing
+  }
+}
+
+void host_open_rom_path(const char* path) {
+  const char* slash = strrchr(path, '/');
+  snprintf(host_rom_title, sizeof host_rom_title, "%s", slash ? slash + 1 : path);
+  if (!rom_load(path)) {
+    host_set_title("Vantorix (Build 100)");
+    char text[PATH_MAX + 32];
+    snprintf(text, sizeof text, "Failure loading ROM: %s", path);
+    host_message_box_unowned("Error", text);
+    return;
+  }
+  host_dir_of_path(path, host_last_dir, sizeof host_last_dir);
+  host_settings_write_text("LastDir", host_last_dir);
+  snd_rewind();
+  machine_reset();
+  snd_resume();
+}

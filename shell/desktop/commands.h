@@ -1,0 +1,29 @@
+// The menu bar (resource 102), the accelerators (108), the commands they send, and the three
+// dialogs. Commands chosen while ImGui draws a frame wait in host_pending_command and run once
+// the frame is on the screen, because some of them block (file dialog, message boxes, key capture).
+#pragma once
+#include <cstddef>
+
+extern int host_pending_command;  // command id to run after the frame; -n: binding button n - 1; or 0
+
+void host_menu_init();                      // check marks as the resource has them
+int host_menu_checked(int id);
+void host_menu_check(int id, int checked);  // checked nonzero: mark the item
+float host_draw_menu_bar();                 // inside an ImGui frame; returns its height
+// The command of a key press with its modifiers (resource_key_control, resource_key_alt), or 0.
+int host_accelerator(int virtual_key, int modifiers);
+void host_command(int id);
+// A ROM chosen by the user (open-file dialog, command line, dropped file): loaded, and on
+// success the directory remembered, the machine reset and sound resumed.
+void host_open_rom_path(const char* path);
+
+// Dialogs 103, 119 and 109 as ImGui modal windows.
+extern int host_dialog;                 // resource id of the dialog that is up, or 0
+int host_dialogs_init();                // picture textures; 0 or -1
+void host_dialogs_release();
+void host_dialog_open(int resource);    // sets the dialog up as its initialisation message would
+void host_draw_dialogs();               // inside an ImGui frame
+void host_dialog_key_capture(int button);  // a binding button: waits for a key and binds it
+
+// The open-file dialog: 1 and the chosen path, or 0 when cancelled or unavailable.
+int host_choose_rom(char* path, size_t size);

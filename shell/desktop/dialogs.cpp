@@ -1,0 +1,174 @@
+// Dialogs 103 (About), 119 (FullScreen Video Properties) and 109 (Setup Controllers) as ImGui
+// modal windows; control ids ride along in the ImGui ids ("OK##1").
+#include <GL/gl.h>
+#include <imgui.h>
+
+#include <cstdio>
+
+#include "resources/resources.h"
+#include "shell/desktop/commands.h"
+#include "shell/desktop/input_devices.h"
+#include "shell/desktop/settings.h"
+#include "shell/display.h"
+#include "shell/input.h"
+#include "shell/platform.h"
+#include "sound/sound_output.h"
+
+int host_dialog;
+
+namespace {
+char about_line[160];        // the statistics line of control 1029
+GLuint joypad_texture;       // picture 113
+int dialog_popup_pending;    // 1 until the popup of host_dialog has been opened
+
+const char* dialog_title(int resource) {
+  return resource == 103 ? resource_about_title
+         : resource == 119 ? resource_fullscreen_title
+                           : resource_controllers_title;
+}
+
+void close_dialog() {
+  ImGui::CloseCurrentPopup();
+  host_dialog = 0;
+  snd_resume();
+}
+
+void draw_about() {
+  ImGui::TextUnformatted(resource_about_credits);
+  ImGui::Spacing();
+  ImGui::BeginDisabled();
+  ImGui::SetNextItemWidth(ImGui::CalcTextSize(about_line).x + ImGui::GetStyle().FramePadding.x * 2);
+  ImGui::InputText("##1029", about_line, sizeof about_line, ImGuiInputTextFlags_ReadOnly);
+  ImGui::EndDisabled();
+  if (ImGui::Button("OK##1", ImVec2(80, 0))) close_dialog();
+}
+
+// One radio group; the checked radio is the one whose value equals current.
+template <size_t n>
+void draw_radio_group(const char* title, const resource_choice (&choices)[n], int* current, const char* setting) {
+  ImGui::BeginGroup();
+  ImGui::TextUnformatted(title);
+  for (const resource_choice& choice : choices) {
+    char label[32];
+    snprintf(label, sizeof label, "%s##%d", choice.text, choice.id);
+    if (ImGui::RadioButton(label, *current == choice.value)) {
+      *current = choice.value;
+      host_settings_write(setting, uint32_t(choice.value));
+    }
+  }
+  ImGui::EndGroup();
+}
+
+void draw_fullscreen() {
+  ImGui::TextUnformatted("Fullscreen Video Resolution");
+  draw_radio_group("Width", resource_widths, &video_screen_width, "ScreenWidth");
+  ImGui::SameLine();
+  ImGui::TextUnformatted("X");
+  ImGui::SameLine();
+  draw_radio_group("Height", resource_heights, &video_screen_height, "ScreenHeight");
+  char label[48];
+  snprintf(label, sizeof label, "%s##%d", resource_scaling_box.text, resource_scaling_box.id);
+  bool scaled = video_scaling == 1;
+  if (ImGui::Checkbox(label, &scaled)) video_scaling = video_scaling == 1 ? 0 : 1;
+  ImGui::BeginDisabled();
+  for (const resource_choice& box : resource_disabled_boxes) {
+    bool off = false;
+    snprintf(label, sizeof label, "%s##%d", box.text, box.id);
+    ImGui::Checkbox(label, &off);
+  }
+  ImGui::EndDisabled();
+  ImGui::TextUnformatted("!!!!WARNING!!!!");
+  ImGui::PushTextWrapPos(ImGui::GetFontSize() * 24);
+  ImGui::TextUnformatted(resource_fullscreen_warning);
+  ImGui::PopTextWrapPos();
+  if (ImGui::Button("OK##1", ImVec2(80, 0))) close_dialog();
+}
+
+void draw_controllers() {
+  if (joypad_texture) {
+    ImGui::Image(reinterpret_cast<ImTextureID>(intptr_t(joypad_texture)),
+                 ImVec2(resource_joypad_width, resource_joypad_height));
+  }
+  for (int i = 0; i < 6; i++) {
+    const resource_choice& button = resource_binding_buttons[i];
+    if (i % 3) ImGui::SameLine();
+    ImGui::BeginGroup();
+    ImGui::TextUnformatted(button.text);
+    char label[40];
+    int binding = button.value + 6 * input_setup_player;
+    snprintf(label, sizeof label, "%s##%d", input_key_names[input_bindings[binding]], button.id);
+    if (ImGui::Button(label, ImVec2(110, 0))) host_pending_command = -i - 1;
+    ImGui::EndGroup();
+  }
+  for (const resource_choice& player : resource_players) {
+    char label[32];
+    snprintf(label, sizeof label, "%s##%d", player.text, player.id);
+    if (ImGui::RadioButton(label, input_setup_player == player.value)) input_setup_player = player.value;
+    ImGui::SameLine();
+  }
+  ImGui::NewLine();
+  if (ImGui::Button("OK##1", ImVec2(80, 0))) close_dialog();
+}
+}  // namespace
+
+int host_dialogs_init() {
+  static uint32_t pixels[resource_joypad_width * resource_joypad_height];
+  resource_draw_joypad(pixels);
+  glGenTextures(1, &joypad_texture);
+  glBindTexture(GL_TEXTURE_2D, joypad_texture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  // 0xAARRGGBB words are B, G, R, A bytes in memory on a little-endian host.
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, resource_joypad_width, resource_joypad_height, 0, GL_BGRA,
+               GL_UNSIGNED_BYTE, pixels);
+  return glGetError() == GL_NO_ERROR ? 0 : -1;
+}
+
+void host_dialogs_release() {
+  if (joypad_texture) glDeleteTextures(1, &joypad_texture);
+  joypad_texture = 0;
+}
+
+void host_dialog_open(int resource) {
+  host_dialog = resource;
+  dialog_popup_pending = 1;
+  if (resource == 103) {
+    uint32_t times_run = 0;
+    host_settings_read("TimesRun", &times_run);
+    uint32_t total = host_usage_total();
+    host_about_line(about_line, sizeof about_line, times_run, total);
+    host_settings_write("TotalTime", total);
+    host_usage_start = host_tick_count();
+  } else if (resource == 109) {
+    input_setup_player = 0;
+  }
+}
+
+void host_draw_dialogs() {
+  if (!host_dialog) return;
+  const char* title = dialog_title(host_dialog);
+  if (dialog_popup_pending) {
+    ImGui::OpenPopup(title);
+    dialog_popup_pending = 0;
+  }
+  ImVec2 centre(ImGui::GetIO().DisplaySize.x / 2, ImGui::GetIO().DisplaySize.y / 2);
+  ImGui::SetNextWindowPos(centre, ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
+  bool open = true;  // the title bar's close button is the dialog's close message
+  if (!ImGui::BeginPopupModal(title, &open, ImGuiWindowFlags_AlwaysAutoResize)) {
+    if (!open) {
+      host_dialog = 0;
+      snd_resume();
+    }
+    return;
+  }
+  if (host_dialog == 103) draw_about();
+  else if (host_dialog == 119) draw_fullscreen();
+  else draw_controllers();
+  ImGui::EndPopup();
+}
+
+void host_dialog_key_capture(int button) {
+  const resource_choice& choice = resource_binding_buttons[button];
+  input_bindings[choice.value + 6 * input_setup_player] = input_wait_key();
+}

@@ -1,0 +1,136 @@
+#include "shell/desktop/settings.h"
+
+#include <glib.h>
+#include <glib/gstdio.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "shell/display.h"
+#include "shell/platform.h"
+
+char host_last_dir[PATH_MAX];
+uint32_t host_usage_start;
+
+namespace {
+constexpr const char* settings_group = "Vantorix";
+constexpr const char* last_dir_default = "/";  // the root of the file system
+char settings_path[PATH_MAX];                   // empty until host_settings_open succeeds
+
+// The file as it is now; an empty key file when it is missing or unreadable.
+GKeyFile* settings_load() {
+  GKeyFile* file = g_key_file_new();
+  if (settings_path[0]) g_key_file_load_from_file(file, settings_path, G_KEY_FILE_KEEP_COMMENTS, nullptr);
+  return file;
+}
+
+void settings_store(GKeyFile* file) {
+  if (settings_path[0]) {
+    gsize length = 0;
+    gchar* data = g_key_file_to_data(file, &length, nullptr);
+    g_file_set_contents_full(settings_path, data, gssize(length),
+                             GFileSetContentsFlags(G_FILE_SET_CONTENTS_CONSISTENT | G_FILE_SET_CONTENTS_DURABLE),
+                             0600, nullptr);
+    g_free(data);
+  }
+  g_key_file_free(file);
+}
+
+// Reads a number setting, writing the default back when it is unreadable.
+uint32_t settings_read_or_default(const char* name, uint32_t fallback) {
+  uint32_t value;
+  if (host_settings_read(name, &value) == 0) return value;
+  host_settings_write(name, fallback);
+  return fallback;
+}
+}  // namespace
+
+int host_settings_open() {
+  settings_path[0] = '\0';
+  char dir[PATH_MAX];
+  const char* config_home = getenv("XDG_CONFIG_HOME");
+  const char* home = getenv("HOME");
+  int n;
+  if (config_home && config_home[0] == '/') {
+    n = snprintf(dir, sizeof dir, "%s/vantorix", config_home);
+  } else if (home && home[0] == '/') {
+    n = snprintf(dir, sizeof dir, "%s/.config/vantorix", home);
+  } else {
+    return -1;
+  }
+  if (n < 0 || size_t(n) + sizeof "/settings.ini" > sizeof dir) return -1;
+  if (g_mkdir_with_parents(dir, 0700) != 0) return -1;
+  memcpy(settings_path, dir, size_t(n));
+  memcpy(settings_path + n, "/settings.ini", sizeof "/settings.ini");
+  return 0;
+}
+
+const char* host_settings_path() { return settings_path; }
+
+int host_settings_read(const char* name, uint32_t* value) {
+  GKeyFile* file = settings_load();
+  gchar* text = g_key_file_get_value(file, settings_group, name, nullptr);
+  guint64 number = 0;
+  int result = text && g_ascii_string_to_unsigned(text, 10, 0, UINT32_MAX, &number, nullptr) ? 0 : -1;
+  if (result == 0) *value = uint32_t(number);
+  g_free(text);
+  g_key_file_free(file);
+  return result;
+}
+
+void host_settings_write(const char* name, uint32_t value) {
+  GKeyFile* file = settings_load();
+  g_key_file_set_uint64(file, settings_group, name, value);
+  settings_store(file);
+}
+
+int host_settings_read_text(const char* name, char* text, size_t size) {
+  GKeyFile* file = settings_load();
+  gchar* stored = g_key_file_get_string(file, settings_group, name, nullptr);
+  int result = stored && strlen(stored) < size ? 0 : -1;
+  if (result == 0) snprintf(text, size, "%s", stored);
+  g_free(stored);
+  g_key_file_free(file);
+  return result;
+}
+
+void host_settings_write_text(const char* name, const char* text) {
+  GKeyFile* file = settings_load();
+  g_key_file_set_string(file, settings_group, name, text);
+  settings_store(file);
+}
+
+void host_settings_startup() {
+  uint32_t times_run = 0;
+  host_settings_read("TimesRun", &times_run);
+  host_settings_write("TimesRun", times_run + 1);
+  video_screen_width = int(settings_read_or_default("ScreenWidth", 320));
+  video_screen_height = int(settings_read_or_default("ScreenHeight", 200));
+  video_scaling = int(settings_read_or_default("ScreenScaling", 0));
+  memset(host_last_dir, 0, sizeof host_last_dir);
+  if (host_settings_read_text("LastDir", host_last_dir, sizeof host_last_dir) != 0) {
+    memset(host_last_dir, 0, sizeof host_last_dir);
+    host_settings_write_text("LastDir", last_dir_default);
+  }
+}
+
+uint32_t host_usage_total() {
+  uint32_t stored = 0;
+  host_settings_read("TotalTime", &stored);
+  return stored + (host_tick_count() - host_usage_start) / 1000;
+}
+
+void host_about_line(char* text, size_t size, uint32_t times_run, uint32_t total_seconds) {
+  snprintf(text, size, "Vantorix has been run %d times with a total time of %d minutes - %d seconds",
+           int(times_run), int(total_seconds / 60), int(total_seconds % 60));
+}
+
+void host_dir_of_path(const char* path, char* dir, size_t size) {
+  memset(dir, 0, size);
+  const char* slash = strrchr(path, '/');
+  if (!slash || size == 0) return;
+  size_t length = slash == path ? 1 : size_t(slash - path);
+  if (length >= size) length = size - 1;
+  memcpy(dir, path, length);
+}

@@ -1,0 +1,26 @@
+// The main window: the SDL window with its OpenGL context, message boxes on it, and the
+// display of the frame surface in the window or fullscreen.
+#pragma once
+#include <SDL.h>
+
+extern SDL_Window* host_main_window;  // the one main window
+
+// Message boxes with an "OK" button; the first is modal on the main window, the second has
+// no owner. Both block until dismissed, so no frame runs meanwhile.
+void host_message_box(const char* caption, const char* text);
+void host_message_box_unowned(const char* caption, const char* text);
+// Around every blocking window of our own (message boxes, the open-file dialog): focus moving
+// to such a window does not count as the application being switched away from.
+void host_modal_begin();
+void host_modal_end();
+
+// The frame texture: 16-bit 5-6-5, else 5-5-5 (video_pixel_depth 16 or 15); 0, or -1 when
+// no 16-bit texture can be made (after the "Wrong Color Depth" message).
+int video_init();
+void video_release();
+// Mode 0: back to the window's old place and size, with menu and cursor. Mode 1: fullscreen
+// over the desktop, showing a logical screen of width x height. 0, or -1 when SDL refuses.
+int video_switch_mode(int mode, int width, int height, int refresh);
+// Adds the last presented frame to ImGui's background: stretched below the menu bar in the
+// window, centred or stretched on the logical screen in fullscreen.
+void video_draw_picture(float menu_height);
