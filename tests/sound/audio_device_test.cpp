@@ -1,0 +1,135 @@
+// The sound device: mixing of the four streams, lock regions, and the real SDL path through
+// SDL's disk audio driver playing a 440 Hz tone fed by the PSG.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "psg_fixture.h"
+#include "shell/audio_device.h"
+
+namespace {
+
+void put_sample(audio_stream* s, uint32_t index, int16_t value) {
+  s->data[2 * index] = uint8_t(value);
+  s->data[2 * index + 1] = uint8_t(uint16_t(value) >> 8);
+}
+
+TEST(AudioDevice, MixesPlayingStreamsAndAdvancesTheirCursors) {
+  audio_device_host = 0;
+  ASSERT_EQ(audio_device_open(), 0);
+  EXPECT_EQ(audio_device_open(), -1);  // already open
+  audio_stream* s[4];
+  for (audio_stream*& p : s) ASSERT_NE(p = audio_stream_create(), nullptr);
+  EXPECT_EQ(audio_stream_create(), nullptr);  // only four
+  for (uint32_t i = 0; i < audio_stream_bytes / 2; i++) {
+    put_sample(s[0], i, 100);
+    put_sample(s[1], i, int16_t(i));
+    put_sample(s[2], i, 30000);
+    put_sample(s[3], i, -7);
+  }
+  for (int c : {0, 1, 2}) audio_stream_play(s[c]);  // stream 3 stays stopped
+  audio_stream_set_position(s[1], 8816);            // two samples before the end
+  int16_t out[4];
+  audio_device_pull(out, 4);
+  EXPECT_EQ(out[0], 32767);  // 100 + 4408 + 30000, clamped
+  EXPECT_EQ(out[2], 30100);  // stream 1 wrapped to its sample 0
+  EXPECT_EQ(audio_stream_get_position(s[0]), 8u);
+  EXPECT_EQ(audio_stream_get_position(s[1]), 4u);
+  EXPECT_EQ(audio_stream_get_position(s[3]), 0u);
+  audio_stream_stop(s[0]);
+  audio_stream_stop(s[2]);
+  audio_device_pull(out, 1);
+  EXPECT_EQ(out[0], 2);
+  for (int c : {0, 1, 2}) audio_stream_stop(s[c]);
+  audio_stream_play(s[3]);
+  audio_device_pull(out, 1);
+  EXPECT_EQ(out[0], -7);
+
+  void* r1;
+  void* r2;
+  uint32_t l1, l2;
+  ASSERT_EQ(audio_stream_lock(s[0], 8000, 1764, &r1, &l1, &r2, &l2), 0);
+  EXPECT_EQ(r1, s[0]->data + 8000);
+  EXPECT_EQ(l1, 820u);
+  EXPECT_EQ(r2, s[0]->data);
+  EXPECT_EQ(l2, 944u);
+  EXPECT_EQ(audio_stream_unlock(s[0], r1, l1, r2, l2), 0);
+  EXPECT_EQ(audio_stream_lock(s[0], 8820, 2, &r1, &l1, &r2, &l2), -1);
+  EXPECT_EQ(r1, nullptr);
+  EXPECT_EQ(audio_stream_unlock(s[0], r1, l1, r2, l2), -1);  // nothing locked
+  audio_device_close();
+  EXPECT_EQ(audio_stream_create(), nullptr);
+  audio_device_host = 1;
+}
+
+// Strength of frequency hz in the samples (one term of a discrete Fourier transform).
+double strength(const std::vector<int16_t>& samples, double hz) {
+  double re = 0, im = 0;
+  for (size_t n = 0; n < samples.size(); n++) {
+    double angle = 2 * M_PI * hz * double(n) / 44100;
+    re += samples[n] * cos(angle);
+    im += samples[n] * sin(angle);
+  }
+  return re * re + im * im;
+}
+
+TEST(AudioDevice, DiskDriverPlaysTheFedTone) {
+  char pattern[] = "/tmp/vantorix-disk-audio-XXXXXX";
+  int fd = mkstemp(pattern);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  std::string out_file = pattern;
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", out_file.c_str(), 1);
+
+  psg_clean();
+  snd_enabled = snd_init();
+  ASSERT_EQ(snd_enabled, 1) << "SDL's disk audio driver did not open";
+  for (uint8_t b : {0x8D, 0x0F, 0x90}) write_at(0, b);  // channel 0: period 253, attenuation 0
+  snd_resume();
+  // One second of frames, fed at a stream update every 5 ms, a new frame every fourth.
+  auto start = std::chrono::steady_clock::now();
+  for (int update = 0; update < 200; update++) {
+    if (update % 4 == 0) psg_synthesize_frame();
+    snd_stream_update();
+    std::this_thread::sleep_until(start + std::chrono::milliseconds(5 * (update + 1)));
+  }
+  snd_pause();
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  snd_release();
+  unsetenv("SDL_AUDIODRIVER");
+  unsetenv("SDL_DISKAUDIOFILE");
+  EXPECT_EQ(snd_quit_code, 0);
+
+  std::vector<int16_t> samples;
+  FILE* f = fopen(out_file.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  uint8_t pair[2];
+  while (fread(pair, 1, 2, f) == 2) samples.push_back(int16_t(pair[0] | (pair[1] << 8)));
+  fclose(f);
+  remove(out_file.c_str());
+
+  double expected = seconds * 44100;
+  EXPECT_GT(double(samples.size()), expected * 0.6);
+  EXPECT_LT(double(samples.size()), expected * 1.4);
+  // After the first pass through the ring every slot holds tone: the second half is loud.
+  std::vector<int16_t> tail(samples.end() - std::min<size_t>(samples.size(), 44100 / 2),
+                            samples.end());
+  int loud = 0;
+  for (int16_t v : tail) loud += (v == 1920 || v == -1920);
+  EXPECT_GT(loud, int(tail.size() * 9 / 10));
+  double best_hz = 0, best = -1;
+  for (double hz = 100; hz <= 4000; hz += 5) {
+    double s = strength(tail, hz);
+    if (s > best) best = s, best_hz = hz;
+  }
+  EXPECT_NEAR(best_hz, 440, 10);
+}
+
+}  // namespace

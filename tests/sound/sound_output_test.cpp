@@ -1,0 +1,177 @@
+// Stream output over the sound device with no host device behind it, so the play cursors
+// move only when the test pulls samples: slot choice, the on/off rules, refused locks.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "psg_fixture.h"
+#include "shell/audio_device.h"
+
+namespace {
+
+constexpr int slot_bytes = 1764;
+
+class SoundOutput : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    psg_clean();
+    snd_quit_code = 0;
+    audio_device_host = 0;
+    ASSERT_EQ(snd_init(), 1);
+  }
+  void TearDown() override {
+    snd_release();
+    audio_device_host = 1;
+    snd_enabled = 1;
+  }
+  audio_stream* stream(int c) { return psg_channels[c].stream_buffer; }
+  void pull(int count) {
+    static int16_t out[8820];
+    audio_device_pull(out, count);
+  }
+};
+
+// Channel c's frame: sample n = 1000 c + n + 1, never 0.
+void fill_frames() {
+  for (int c = 0; c < 4; c++) {
+    for (int n = 0; n < 882; n++) psg_channels[c].samples[n] = int16_t(1000 * c + n + 1);
+  }
+}
+
+// The slot (0-4) of the stream that holds channel c's frame, -1 for none, -2 for a mix.
+int slot_written(const audio_stream* s, int c) {
+  int found = -1;
+  for (int slot = 0; slot < 5; slot++) {
+    const uint8_t* at = s->data + slot * slot_bytes;
+    bool zero = true;
+    for (int i = 0; i < slot_bytes; i++) zero = zero && at[i] == 0;
+    if (zero) continue;
+    if (found != -1 || memcmp(at, psg_channels[c].samples, slot_bytes) != 0) return -2;
+    found = slot;
+  }
+  return found;
+}
+
+TEST_F(SoundOutput, UpdateFeedsTheSlotBehindThePlayCursor) {
+  const std::pair<uint32_t, int> rows[] = {{0, 4},    {1762, 4}, {1764, 0}, {3526, 0},
+                                           {3528, 1}, {5290, 1}, {5292, 2}, {7054, 2},
+                                           {7056, 3}, {8818, 3}};
+  fill_frames();
+  for (const auto& [cursor, slot] : rows) {
+    SCOPED_TRACE("cursor " + std::to_string(cursor));
+    for (int c = 0; c < 4; c++) {
+      memset(stream(c)->data, 0, sizeof stream(c)->data);
+      audio_stream_set_position(stream(c), c == 0 ? cursor : 0);  // only record 0's cursor counts
+    }
+    snd_stream_update();
+    for (int c = 0; c < 4; c++) EXPECT_EQ(slot_written(stream(c), c), slot) << "channel " << c;
+  }
+  EXPECT_EQ(snd_quit_code, 0);
+}
+
+TEST_F(SoundOutput, OnOffRules) {
+  struct row {
+    const char* name;
+    int enabled;                    // snd_enabled before
+    std::function<void()> act;
+    int enabled_after;
+    int playing_after;              // all four streams
+    uint32_t position_after;        // all four streams, from 400 (playing) before
+    bool registers_reset;
+  };
+  const row rows[] = {
+      {"pause", 1, [] { snd_pause(); }, 1, 0, 400, false},
+      {"pause with sound off", 0, [] { snd_pause(); }, 0, 1, 400, false},
+      {"resume with sound off", 0, [] { snd_resume(); }, 0, 1, 400, false},
+      {"toggle off", 1, [] { EXPECT_EQ(snd_toggle(), 0); }, 0, 0, 400, false},
+      {"toggle twice: resumes where the first stopped", 1,
+       [] {
+         snd_toggle();
+         int16_t out[100];
+         audio_device_pull(out, 100);  // stopped: no cursor moves
+         snd_toggle();
+       },
+       1, 1, 400, false},
+      {"rewind", 1, [] { snd_rewind(); }, 1, 1, 0, false},
+      {"rewind with sound off", 0, [] { snd_rewind(); }, 0, 1, 0, false},
+      {"reset", 1, [] { snd_reset(); }, 1, 1, 0, true},
+      {"reset with sound off", 0, [] { snd_reset(); }, 0, 1, 400, false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    snd_enabled = 1;
+    snd_resume();
+    snd_rewind();
+    pull(200);  // every cursor at 400
+    set_period(1, 77);
+    psg_channels[1].volume = 512;
+    snd_enabled = r.enabled;
+    r.act();
+    pull(100);  // streams still playing move on by 200
+    EXPECT_EQ(snd_enabled, r.enabled_after);
+    for (int c = 0; c < 4; c++) {
+      EXPECT_EQ(stream(c)->playing, r.playing_after) << "channel " << c;
+      EXPECT_EQ(audio_stream_get_position(stream(c)), r.position_after + (r.playing_after ? 200 : 0))
+          << "channel " << c;
+    }
+    EXPECT_EQ(psg_channels[1].volume, r.registers_reset ? 0 : 512);
+  }
+}
+
+TEST_F(SoundOutput, SoundOffTouchesNoStream) {
+  fill_frames();
+  snd_enabled = 0;
+  snd_stream_update();
+  snd_feed(2);
+  for (int c = 0; c < 4; c++) EXPECT_EQ(slot_written(stream(c), c), -1) << "channel " << c;
+}
+
+TEST_F(SoundOutput, RefusedLockOrUnlockPostsItsQuitCode) {
+  fill_frames();
+  stream(1)->refuse_lock = 1;
+  snd_feed(2);
+  EXPECT_EQ(snd_quit_code, 5);
+  EXPECT_EQ(slot_written(stream(1), 1), -1);  // nothing written through a refused lock
+  for (int c : {0, 2, 3}) EXPECT_EQ(slot_written(stream(c), c), 2) << "channel " << c;
+
+  snd_quit_code = 0;
+  stream(1)->refuse_lock = 0;
+  stream(3)->refuse_unlock = 1;
+  snd_feed(0);
+  EXPECT_EQ(snd_quit_code, 6);
+  EXPECT_FALSE(stream(3)->locked);
+}
+
+TEST_F(SoundOutput, ReleaseDropsEveryStreamAndTheDevice) {
+  snd_release();
+  for (int c = 0; c < 4; c++) EXPECT_EQ(stream(c), nullptr);
+  EXPECT_EQ(snd_device, 0);
+  EXPECT_EQ(audio_device_is_open(), 0);
+  snd_release();  // twice is harmless
+}
+
+TEST(SoundWithoutDevice, FailedInitLeavesSoundOffAndTheEmulationRunning) {
+  psg_clean();
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  audio_device_host = 1;
+  snd_enabled = snd_init();
+  EXPECT_EQ(snd_enabled, 0);
+  snd_release();
+  for (int c = 0; c < 4; c++) EXPECT_EQ(psg_channels[c].stream_buffer, nullptr);
+  // The "Sound On" command still flips the flag; with no streams nothing is played or fed.
+  EXPECT_EQ(snd_toggle(), 1);
+  snd_resume();
+  snd_rewind();
+  snd_reset();
+  write_at(0, 0x90);
+  psg_synthesize_frame();
+  snd_stream_update();
+  snd_feed(1);
+  snd_pause();
+  EXPECT_EQ(psg_channels[0].samples[0], 1920);  // synthesis runs on
+  EXPECT_EQ(snd_quit_code, 0);
+  unsetenv("SDL_AUDIODRIVER");
+}
+
+}  // namespace
