@@ -1,0 +1,50 @@
+// Cost of synthesizing one frame (882 samples for each of the four channels) with a given
+// number of change entries in every log: 0 (steady tones), 16 (volume envelopes and a few
+// period changes, typical of game music) and 1248 (every log full).
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+
+#include "sound/psg.h"
+#include "sound/sound_output.h"
+
+namespace {
+
+void fill_logs(int entries) {
+  static constexpr int periods[3] = {253, 190, 127};
+  memset(psg_channels, 0, sizeof psg_channels);
+  snd_enabled = 1;
+  psg_reset();
+  for (int c = 0; c < 4; c++) {
+    psg_channel& ch = psg_channels[c];
+    ch.volume = 1920;
+    if (c < 3) {
+      ch.period_low = periods[c] & 15;
+      ch.period_high = periods[c] & 0x3F0;
+    }
+    for (int i = 0; i < entries; i++) {
+      int32_t stamp = 4 + i * (psg_frame_span - 8) / (entries > 1 ? entries - 1 : 1);
+      ch.volume_events[i] = {double((i % 16) << 7), stamp};
+      ch.period_events[i] = {psg_tone_clock / (100 + i % 400), stamp};
+    }
+  }
+  psg_channels[3].noise_step = 6;
+  psg_channels[3].noise_shift = psg_noise_seed;
+}
+
+void BM_SynthesizeFrame(benchmark::State& state) {
+  int entries = int(state.range(0));
+  fill_logs(entries);
+  for (auto _ : state) {
+    for (int c = 0; c < 4; c++) {
+      psg_channels[c].volume_event_count = entries;
+      psg_channels[c].period_event_count = c < 3 ? entries : 0;
+    }
+    psg_synthesize_frame();
+    benchmark::DoNotOptimize(psg_channels[0].samples[881]);
+  }
+  state.SetItemsProcessed(state.iterations());  // frames
+}
+BENCHMARK(BM_SynthesizeFrame)->Arg(0)->Arg(16)->Arg(psg_log_capacity);
+
+}  // namespace
