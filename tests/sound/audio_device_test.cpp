@@ -4,14 +4,13 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cmath>
-#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "psg_fixture.h"
 #include "shell/audio_device.h"
+#include "tone_check.h"
 
 namespace {
 
@@ -68,17 +67,6 @@ TEST(AudioDevice, MixesPlayingStreamsAndAdvancesTheirCursors) {
   audio_device_host = 1;
 }
 
-// Strength of frequency hz in the samples (one term of a discrete Fourier transform).
-double strength(const std::vector<int16_t>& samples, double hz) {
-  double re = 0, im = 0;
-  for (size_t n = 0; n < samples.size(); n++) {
-    double angle = 2 * M_PI * hz * double(n) / 44100;
-    re += samples[n] * cos(angle);
-    im += samples[n] * sin(angle);
-  }
-  return re * re + im * im;
-}
-
 TEST(AudioDevice, DiskDriverPlaysTheFedTone) {
   char pattern[] = "/tmp/vantorix-disk-audio-XXXXXX";
   int fd = mkstemp(pattern);
@@ -107,29 +95,18 @@ TEST(AudioDevice, DiskDriverPlaysTheFedTone) {
   unsetenv("SDL_DISKAUDIOFILE");
   EXPECT_EQ(snd_quit_code, 0);
 
-  std::vector<int16_t> samples;
-  FILE* f = fopen(out_file.c_str(), "rb");
-  ASSERT_NE(f, nullptr);
-  uint8_t pair[2];
-  while (fread(pair, 1, 2, f) == 2) samples.push_back(int16_t(pair[0] | (pair[1] << 8)));
-  fclose(f);
+  std::vector<int16_t> samples = read_samples(out_file, 0);
   remove(out_file.c_str());
 
   double expected = seconds * 44100;
   EXPECT_GT(double(samples.size()), expected * 0.6);
   EXPECT_LT(double(samples.size()), expected * 1.4);
   // After the first pass through the ring every slot holds tone: the second half is loud.
-  std::vector<int16_t> tail(samples.end() - std::min<size_t>(samples.size(), 44100 / 2),
-                            samples.end());
+  std::vector<int16_t> tail = last_samples(samples, 44100 / 2);
   int loud = 0;
   for (int16_t v : tail) loud += (v == 1920 || v == -1920);
   EXPECT_GT(loud, int(tail.size() * 9 / 10));
-  double best_hz = 0, best = -1;
-  for (double hz = 100; hz <= 4000; hz += 5) {
-    double s = strength(tail, hz);
-    if (s > best) best = s, best_hz = hz;
-  }
-  EXPECT_NEAR(best_hz, 440, 10);
+  EXPECT_NEAR(dominant_hz(tail), 440, 10);
 }
 
 }  // namespace

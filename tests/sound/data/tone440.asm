@@ -1,0 +1,15 @@
+; A tiny cartridge for the sound device test: tone channel 0 plays period 253 (440.4 Hz)
+; at full volume for ever; the other three channels stay silent.
+        org 0
+        di
+        ld sp, 0xDFF0
+        ld hl, psg_bytes
+        ld b, psg_count
+        ld c, 0x7F
+        otir
+hold:   jr hold
+
+psg_bytes:
+        db 0x8D, 0x0F, 0x90   ; channel 0: low bits 13, high bits 15 (period 253), attenuation 0
+        db 0xBF, 0xDF, 0xFF   ; channels 1, 2 and noise: attenuation 15
+psg_count equ $ - psg_bytes
