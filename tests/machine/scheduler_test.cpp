@@ -1,0 +1,199 @@
+// The scanline scheduler without a program: frame length, the line-interrupt counter, the
+// pause edge, frame skipping after a stall, the frame-rate title and the first 50-frame call.
+#include "machine/scheduler.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "media/rom.h"
+#include "shell/display.h"
+#include "shell/input.h"
+#include "shell/platform.h"
+#include "video/vdp.h"
+
+namespace {
+
+class Scheduler : public testing::Test {
+ protected:
+  void SetUp() override {
+    rom_image = nullptr;  // no CPU instructions: the steps alone are under test
+    rom_page_count = 0;
+    country = 0;
+    tv_type = 2;
+    memset(input_keyboard_state, 0, sizeof input_keyboard_state);
+    machine_reset();
+  }
+  void TearDown() override {
+    country = 0;
+    tv_type = 0;
+    video_fullscreen = 0;
+    memset(input_keyboard_state, 0, sizeof input_keyboard_state);
+  }
+  static void step_to_line(int line) {
+    do sched_line_step();
+    while (line_counter != line);
+  }
+};
+
+TEST_F(Scheduler, FrameLengthAndPauseLineFollowTheCountry) {
+  for (int japan = 0; japan < 2; japan++) {
+    SCOPED_TRACE(japan);
+    country = japan;
+    input_keyboard_state[input_key_space] = 0x80;
+    input_pause_latch = 0;
+    int pause_line = -1, frame_end_line = -1;
+    const int frames = frames_completed;
+    for (int n = 1; frames_completed == frames; n++) {
+      sched_line_step();
+      if (input_pause_latch == 1 && pause_line < 0) pause_line = line_counter;
+      frame_end_line = line_counter;
+      ASSERT_LT(n, 400);
+    }
+    EXPECT_EQ(lines_per_frame, japan ? 262 : 312);
+    EXPECT_EQ(frame_end_line, japan ? 261 : 311);
+    EXPECT_EQ(pause_line, japan ? 260 : 310);
+    sched_line_step();
+    EXPECT_EQ(line_counter, 0);
+  }
+}
+
+TEST_F(Scheduler, PauseHeldGivesOnePressReleaseAndPressGivesAnother) {
+  // Space per frame; each 0-to-1 change of the latch is one pause interrupt.
+  const bool space[] = {true, true, true, false, true, true, false, false, true};
+  int presses = 0;
+  step_to_line(0);
+  for (bool down : space) {
+    input_keyboard_state[input_key_space] = down ? 0x80 : 0;
+    const int before = input_pause_latch;
+    step_to_line(0);
+    presses += before == 0 && input_pause_latch == 1;
+  }
+  EXPECT_EQ(presses, 3);
+}
+
+TEST_F(Scheduler, LineInterruptFlagLines) {
+  struct Case {
+    int reg10;
+    std::vector<int> lines;
+  };
+  std::vector<int> every_line;
+  for (int line = 0; line <= 192; line++) every_line.push_back(line);
+  const Case cases[] = {
+      {0, every_line}, {50, {50, 101, 152}}, {95, {95, 191}}, {192, {192}}, {193, {}}, {0xFF, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reg10);
+    vdp_regs[0] = 0x00;  // flag only; no interrupt request
+    vdp_regs[10] = uint8_t(c.reg10);
+    step_to_line(311);
+    vdp_status = 0;
+    std::vector<int> flagged;
+    do {
+      sched_line_step();
+      if (vdp_status & 0x40) flagged.push_back(line_counter);
+      vdp_status &= uint8_t(~0x40);
+    } while (line_counter != 311);
+    EXPECT_EQ(flagged, c.lines);
+  }
+}
+
+TEST_F(Scheduler, FrameFlagIsSetAtLine192) {
+  step_to_line(191);
+  EXPECT_EQ(vdp_status & 0x80, 0);
+  sched_line_step();
+  EXPECT_EQ(vdp_status & 0x80, 0x80);
+}
+
+TEST_F(Scheduler, StallSkipsEightFramesThenDrawsAgain) {
+  tv_type = 0;
+  step_to_line(311);
+  frame_start_ticks -= host_counter_frequency;  // a second of host time went by
+  std::vector<int> drawn;
+  for (int frame = 0; frame < 11; frame++) {
+    step_to_line(1);
+    drawn.push_back(sched_draw_frame);
+  }
+  EXPECT_EQ(drawn, (std::vector<int>{1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1}));
+}
+
+TEST_F(Scheduler, UnthrottledDrawsEveryFrame) {
+  for (int frame = 0; frame < 5; frame++) {
+    step_to_line(0);
+    EXPECT_EQ(sched_draw_frame, 1);
+    EXPECT_EQ(frame_skip_countdown, 1);
+  }
+}
+
+TEST_F(Scheduler, FrameRateTitleOncePerSecondUnlessFullscreen) {
+  snprintf(host_rom_title, sizeof host_rom_title, "%s", "game.sms");
+  host_set_title("before");
+  step_to_line(0);
+  EXPECT_STREQ(host_title(), "before");  // less than a second since the reset
+  step_to_line(0);
+  fps_start_ticks -= host_counter_frequency;
+  step_to_line(0);
+  EXPECT_STREQ(host_title(), "Vantorix (Build 100) <game.sms> FPS->3");
+  EXPECT_EQ(fps_frame_count, 0);
+
+  video_fullscreen = 1;
+  host_set_title("kept");
+  fps_start_ticks -= host_counter_frequency;
+  step_to_line(0);
+  EXPECT_STREQ(host_title(), "kept");
+  EXPECT_EQ(fps_frame_count, 0);
+}
+
+TEST_F(Scheduler, FirstRunLastsFiftyFramesLaterRunsOne) {
+  frames_completed = 0;
+  sched_run_frames();
+  EXPECT_EQ(frames_completed, 50);
+  EXPECT_EQ(line_counter, 311);
+  sched_run_frames();
+  EXPECT_EQ(frames_completed, 51);
+}
+
+TEST_F(Scheduler, ResetRestoresTheMachineButKeepsSettingsAndMapper) {
+  uint8_t rom[16384];
+  memset(rom, 0x00, sizeof rom);
+  rom_image = rom;
+  rom_page_count = 1;
+  country = 1;
+  tv_type = 1;
+  for (int i = 0; i < 16; i++) vdp_regs[i] = 0xAA;
+  cram[3] = 0x15;
+  line_counter = 100;
+  line_cycle_carry = 17;
+  vdp_status = 0xE0;
+  vdp_display_mode = 1;
+  input_pause_latch = 1;
+  host_running = 0;
+  const int frames = frames_completed;
+  machine_reset();
+  const uint8_t expected_regs[16] = {0x00, 0x60, 0x0E, 0x00, 0x00, 0x7F, 0x00, 0x00,
+                                     0x00, 0x00, 0xFF, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA};
+  EXPECT_EQ(memcmp(vdp_regs, expected_regs, 16), 0);
+  EXPECT_EQ(cram[3], 0x15);
+  EXPECT_EQ(line_counter, 0);
+  EXPECT_EQ(line_cycle_carry, 0u);
+  EXPECT_EQ(line_cycle_budget, 228u);
+  EXPECT_EQ(line_irq_counter, 0xFF);
+  EXPECT_EQ(vdp_status & 0xC0, 0);
+  EXPECT_EQ(vdp_display_mode, 0);
+  EXPECT_EQ(input_pause_latch, 0);
+  EXPECT_EQ(host_running, 1);
+  EXPECT_EQ(sched_draw_frame, 1);
+  EXPECT_EQ(frame_skip_countdown, 1);
+  EXPECT_EQ(country, 1);
+  EXPECT_EQ(tv_type, 1);
+  EXPECT_EQ(frames_completed, frames);
+  EXPECT_EQ(vdp_name_table, 0x3800u);
+  EXPECT_EQ(vdp_sprite_table, 0x3F00u);
+  for (uint8_t b : vram) ASSERT_EQ(b, 0xFF);
+  rom_image = nullptr;
+  rom_page_count = 0;
+}
+
+}  // namespace
