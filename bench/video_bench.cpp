@@ -1,0 +1,59 @@
+// Line composition alone: all 192 lines of a drawn frame (tile cache flush, background and
+// sprites into the frame surface) for a busy scene built here: every tile filled, a name table
+// with mixed flips, palettes and priority, 64 sprites of 8 x 16 with the left column hidden,
+// and the horizontal scroll moving every frame.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+#include "machine/scheduler.h"
+#include "shell/display.h"
+#include "video/vdp.h"
+
+namespace {
+uint32_t seed = 12345;  // fixed, so every run draws the same scene
+
+uint32_t next_random() {
+  seed = seed * 1103515245u + 12345u;
+  return seed >> 8;
+}
+
+void build_busy_scene() {
+  for (int i = 0; i < 0x3800; i++) vram[i] = uint8_t(next_random());
+  for (int i = 0; i < 32 * 28; i++) {
+    // Patterns 0-447, flips, palette and priority bits at random.
+    uint16_t entry = uint16_t(next_random() % 448) | uint16_t(next_random() & 0x1E00);
+    vram[0x3800 + 2 * i] = uint8_t(entry);
+    vram[0x3800 + 2 * i + 1] = uint8_t(entry >> 8);
+  }
+  for (int i = 0; i < 64; i++) {
+    vram[0x3F00 + i] = uint8_t((i * 37) % 184);            // Y, spread over the screen
+    vram[0x3F80 + 2 * i] = uint8_t(next_random());         // X
+    vram[0x3F81 + 2 * i] = uint8_t(next_random() % 224);   // pattern
+  }
+  for (int i = 0; i < 32; i++) {
+    cram[i] = uint8_t(next_random() & 0x3F);
+    host_palette[i ^ 16] = vdp_cram_to_host(cram[i], 16);
+  }
+  static constexpr uint8_t regs[11] = {0x20, 0x62, 0xFF, 0xFF, 0xFF, 0xFF, 0xFB, 0x00, 0x00, 37, 0xFF};
+  for (int r = 0; r < 11; r++) vdp_register_write(r, regs[r]);
+  vdp_build_expand_tables();
+  vdp_rebuild_tiles();
+  vdp_display_mode = 0;
+  vdp_show_sprites = 1;
+  vdp_sprite_limit = 0;
+}
+
+void BM_compose_busy_frame(benchmark::State& state) {
+  build_busy_scene();
+  int frame = 0;
+  for (auto _ : state) {
+    vdp_regs[8] = uint8_t(frame++);
+    sched_draw_frame = 1;
+    for (int line = 0; line < video_height; line++) vdp_render_line(line);
+    benchmark::DoNotOptimize(video_frame_surface.pixels[frame % 256]);
+  }
+  state.counters["frames_per_second"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_compose_busy_frame);
+}  // namespace

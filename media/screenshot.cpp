@@ -1,0 +1,125 @@
+// Screenshot files: the frame surface as a 256 x 192 Windows bitmap of 98,358 bytes, pixels at
+// offset 54, bottom row first. The pixels are stored as 5-5-5 words with compression 0, the
+// layout every bitmap reader assumes for 16 bits without colour masks; 5-6-5 host pixels are
+// converted. A file is written under a temporary name beside it and renamed when complete.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "machine/scheduler.h"
+#include "media/rom.h"
+#include "media/screenshot.h"
+#include "shell/display.h"
+#include "shell/platform.h"
+#include "video/vdp.h"
+
+namespace {
+constexpr int header_bytes = 54;
+constexpr int pixel_bytes = video_width * video_height * 2;  // rows of 512 bytes need no padding
+constexpr int file_bytes = header_bytes + pixel_bytes;       // 98,358
+
+uint8_t shot_bitmap[file_bytes];  // the file being written, header and pixels
+
+void put16(uint8_t* at, uint32_t value) {
+  at[0] = uint8_t(value);
+  at[1] = uint8_t(value >> 8);
+}
+
+void put32(uint8_t* at, uint32_t value) {
+  put16(at, value);
+  put16(at + 2, value >> 16);
+}
+
+void write_header() {
+  uint8_t* h = shot_bitmap;
+  memset(h, 0, header_bytes);
+  h[0] = 'B';
+  h[1] = 'M';
+  put32(h + 2, file_bytes);
+  put32(h + 10, header_bytes);
+  put32(h + 14, 40);            // information header size
+  put32(h + 18, video_width);
+  put32(h + 22, video_height);  // positive: bottom-up rows
+  put16(h + 26, 1);             // planes
+  put16(h + 28, 16);            // bits per pixel
+  put32(h + 30, 0);             // no compression: 5-5-5
+  put32(h + 34, pixel_bytes);
+}
+
+// 5-6-5 to 5-5-5 keeps the top five green bits; the palette's greens (multiples of 20 in six
+// bits) become exactly the 5-5-5 palette's (multiples of 10).
+uint16_t to_file_pixel(uint16_t host, int depth) {
+  if (depth == 16) return uint16_t((host >> 1 & 0x7FE0) | (host & 0x1F));
+  return host & 0x7FFF;
+}
+
+// Copies the picture into the shot surface (the left column left out and the rest centred
+// when the chip hides it) and from there into shot_bitmap. 0, or -1 when no picture is at hand.
+int build_bitmap() {
+  if (video_surface_is_lost(video_frame_surface)) return -1;
+  if (vdp_regs[0] & 0x20) {
+    video_surface_fill(video_shot_surface, 0);
+    video_surface_blit(video_shot_surface, 4, 0, video_frame_surface, {8, 0, video_width, video_height});
+  } else {
+    video_surface_blit(video_shot_surface, 0, 0, video_frame_surface, {0, 0, video_width, video_height});
+  }
+  uint16_t* pixels;
+  int pitch_bytes;
+  if (video_surface_lock(video_shot_surface, &pixels, &pitch_bytes) != 0) return -1;
+  int pitch = pitch_bytes >> 1;
+  int depth = video_pixel_depth;
+  write_header();
+  for (int r = 0; r < video_height; r++) {
+    const uint16_t* row = pixels + r * pitch;
+    uint8_t* out = shot_bitmap + header_bytes + (video_height - 1 - r) * video_width * 2;
+    for (int x = 0; x < video_width; x++) put16(out + 2 * x, to_file_pixel(row[x], depth));
+  }
+  video_surface_unlock(video_shot_surface);
+  return 0;
+}
+
+// Writes shot_bitmap to a temporary file in the target's directory and renames it over the
+// target, so the target is either the old file or the whole new one.
+int save_bitmap(const char* file) {
+  char temp[PATH_MAX];
+  int n = snprintf(temp, sizeof temp, "%s.XXXXXX", file);
+  if (n < 0 || size_t(n) >= sizeof temp) return -1;
+  int fd = mkstemp(temp);
+  if (fd < 0) return -1;
+  mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
+  FILE* stream = fdopen(fd, "wb");
+  if (!stream) {
+    close(fd);
+    unlink(temp);
+    return -1;
+  }
+  bool written = fwrite(shot_bitmap, 1, file_bytes, stream) == size_t(file_bytes);
+  written = fflush(stream) == 0 && written;
+  written = fsync(fd) == 0 && written;
+  written = fclose(stream) == 0 && written;
+  if (!written || rename(temp, file) != 0) {
+    unlink(temp);
+    return -1;
+  }
+  return 0;
+}
+}  // namespace
+
+void shot_take() {
+  if (line_counter < 192) return;  // the frame's visible lines are not complete yet
+  if (build_bitmap() != 0) return;
+  char* name = build_file_name(host_rom_title, "bmp", host_shot_dir());
+  if (!name) return;
+  save_bitmap(name);
+  free(name);
+}
+
+int shot_write_file(const char* file) {
+  if (!file || !file[0] || build_bitmap() != 0) return -1;
+  return save_bitmap(file);
+}

@@ -1,0 +1,145 @@
+// The background layer: what each pixel of a line shows under every scroll setting, the two
+// scroll locks, flips, palette select and the priority mask.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "video_test.h"
+
+namespace {
+
+uint16_t entry_at(int row, int column) {
+  uint32_t at = vdp_name_table + row * 64 + column * 2;
+  return uint16_t(vram[at] | vram[at + 1] << 8);
+}
+
+// What pixel x of line L shows, worked out pixel by pixel from the registers.
+void model_pixel(int line, int x, uint16_t* pixel, uint8_t* priority) {
+  int h = ((vdp_regs[0] & 0x40) && line < 16) ? 0 : vdp_regs[8];
+  int v = ((vdp_regs[0] & 0x80) && x >= 192) ? 0 : vdp_regs[9];
+  int bx = (x - h) & 255, row = (line + v) % 224;
+  uint16_t entry = entry_at(row >> 3, bx >> 3);
+  int tile_row = (entry & 0x400) ? 7 - (row & 7) : (row & 7);
+  int tile_pixel = (entry & 0x200) ? 7 - (bx & 7) : (bx & 7);
+  int c = tile_cache[(entry & 0x1FF) * 64 + tile_row * 8 + tile_pixel];
+  *pixel = host_palette[(entry & 0x800) ? c : 16 + c];
+  *priority = ((entry & 0x1000) && c != 0) ? 0xFF : 0;
+}
+
+void random_scene(uint32_t seed) {
+  video_test_reset();
+  for (uint8_t& b : vram) b = uint8_t(test_random(seed));
+  vdp_rebuild_tiles();
+}
+
+void draw_line(int line) { vdp_draw_background(line, video_frame_surface.pixels, test_pitch); }
+
+TEST(Background, EveryScrollMatchesThePixelRule) {
+  random_scene(99);  // random name-table entries: flips, palettes and priority mixed
+  const uint8_t locks[] = {0x00, 0x40, 0x80, 0xC0};
+  const uint8_t vscrolls[] = {0, 16, 200, 223, 224, 255};
+  const int lines[] = {0, 15, 16, 30, 100, 191};
+  for (uint8_t lock : locks)
+    for (uint8_t v : vscrolls)
+      for (int h = 0; h < 256; h++)
+        for (int line : lines) {
+          vdp_regs[0] = lock;
+          vdp_regs[8] = uint8_t(h);
+          vdp_regs[9] = v;
+          draw_line(line);
+          for (int x = 0; x < 256; x++) {
+            uint16_t pixel;
+            uint8_t priority;
+            model_pixel(line, x, &pixel, &priority);
+            ASSERT_EQ(frame_pixel(line, x), pixel)
+                << "reg0 " << int(lock) << " h " << h << " v " << int(v) << " line " << line << " x " << x;
+            ASSERT_EQ(vdp_bg_priority[x], priority) << "h " << h << " line " << line << " x " << x;
+          }
+          for (int x = 256; x < test_pitch; x++) ASSERT_EQ(frame_pixel(line, x), untouched) << "beyond the picture";
+        }
+}
+
+// Named cases on a plain name table (no flips, background palette, pattern = column + 32 x
+// (row AND 1)), so each expectation names the column, row and tile pixel it shows.
+void plain_scene() {
+  random_scene(5);
+  for (int r = 0; r < 28; r++)
+    for (int k = 0; k < 32; k++) set_name_entry(r, k, uint16_t(k + 32 * (r & 1)));
+}
+
+uint16_t shows(int bg_row, int column, int tile_pixel) {
+  int pattern = column + 32 * ((bg_row >> 3) & 1);
+  return host_palette[16 + tile_cache[pattern * 64 + (bg_row & 7) * 8 + tile_pixel]];
+}
+
+TEST(Background, NamedScrollCases) {
+  struct Spot {
+    int x, bg_row, column, tile_pixel;
+  };
+  struct Case {
+    const char* name;
+    uint8_t reg0, h, v;
+    int line;
+    std::vector<Spot> spots;
+  };
+  const Case cases[] = {
+      {"no scroll", 0x00, 0, 0, 13, {{0, 13, 0, 0}, {9, 13, 1, 1}, {255, 13, 31, 7}}},
+      {"h = 3 cuts column 31 at both edges", 0x00, 3, 0, 40,
+       {{0, 40, 31, 5}, {2, 40, 31, 7}, {3, 40, 0, 0}, {250, 40, 30, 7}, {251, 40, 31, 0}, {255, 40, 31, 4}}},
+      {"h = 8 shifts whole columns", 0x00, 8, 0, 7, {{0, 7, 31, 0}, {7, 7, 31, 7}, {8, 7, 0, 0}}},
+      {"top lock keeps line 15 still", 0x40, 40, 0, 15, {{0, 15, 0, 0}}},
+      {"top lock ends at line 16", 0x40, 40, 0, 16, {{0, 16, 27, 0}, {40, 16, 0, 0}}},
+      {"right lock: left part scrolled vertically", 0x80, 3, 16, 20, {{191, 36, 23, 4}}},
+      {"right lock: right part uses row L", 0x80, 3, 16, 20, {{192, 20, 23, 5}, {195, 20, 24, 0}, {255, 20, 31, 4}}},
+      {"v = 200 on line 30 is row 6", 0x00, 0, 200, 30, {{0, 6, 0, 0}}},
+      {"v = 224 is v = 0", 0x00, 0, 224, 30, {{0, 30, 0, 0}}},
+      {"v = 255 on line 191 is row 222", 0x00, 0, 255, 191, {{0, 222, 0, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    plain_scene();
+    vdp_regs[0] = c.reg0;
+    vdp_regs[8] = c.h;
+    vdp_regs[9] = c.v;
+    draw_line(c.line);
+    for (const Spot& s : c.spots)
+      EXPECT_EQ(frame_pixel(c.line, s.x), shows(s.bg_row, s.column, s.tile_pixel)) << "pixel " << s.x;
+  }
+}
+
+TEST(Background, EntryBits) {
+  plain_scene();
+  const int ramp[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+  for (int r = 0; r < 8; r++) set_tile_row(100, r, ramp);
+  vdp_rebuild_tiles();
+
+  // Horizontal flip, cut at the left edge by h = 3: pixels 0-2 show cache pixels 2, 1, 0.
+  set_name_entry(0, 31, 100 | 0x200);
+  vdp_regs[8] = 3;
+  draw_line(0);
+  EXPECT_EQ(frame_pixel(0, 0), entry_pixel(16 + 2));
+  EXPECT_EQ(frame_pixel(0, 1), entry_pixel(16 + 1));
+  EXPECT_EQ(frame_pixel(0, 2), entry_pixel(16 + 0));
+
+  // Palette select: colour 0 comes from the sprite half (CRAM 16), the others too.
+  vdp_regs[8] = 0;
+  set_name_entry(0, 4, 100 | 0x800);
+  draw_line(0);
+  EXPECT_EQ(frame_pixel(0, 32), entry_pixel(0));
+  EXPECT_EQ(frame_pixel(0, 39), entry_pixel(7));
+
+  // Priority: only pixels of a colour other than 0 cover sprites; vertical flip picks row 7 - r.
+  int rows[8] = {9, 9, 9, 9, 9, 9, 9, 9};
+  set_tile_row(100, 7, rows);
+  vdp_rebuild_tiles();
+  set_name_entry(0, 5, 100 | 0x1000);
+  set_name_entry(0, 6, 100 | 0x1000 | 0x400);
+  draw_line(0);
+  EXPECT_EQ(vdp_bg_priority[40], 0x00) << "colour 0 under the priority bit";
+  EXPECT_EQ(vdp_bg_priority[41], 0xFF);
+  EXPECT_EQ(frame_pixel(0, 48), entry_pixel(16 + 9)) << "row 0 of a vertically flipped tile is its row 7";
+  EXPECT_EQ(vdp_bg_priority[48], 0xFF);
+  EXPECT_EQ(vdp_bg_priority[31], 0x00) << "no priority bit";
+}
+
+}  // namespace

@@ -1,0 +1,161 @@
+// The sprite layer: which sprites a line shows and how far, the budget, shift, left clip,
+// 8 x 16 mode, background priority and collisions in both passes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "video_test.h"
+
+namespace {
+
+struct Sprite {
+  int y, x, pattern;
+};
+
+// Tiles of the fixture: 1 shows its column (colours 1-8 left to right), 2 its row (colour
+// row + 1), 3 is opaque only in column 0 (colour 9), 4 only in column 1 (colour 10), and
+// 0x10, 0x11, 0x110, 0x111 are plain colours 3, 4, 5, 6.
+void sprite_scene() {
+  video_test_reset();
+  memset(vram, 0, 512 * 32);
+  const int columns[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  const int only0[8] = {9, 0, 0, 0, 0, 0, 0, 0};
+  const int only1[8] = {0, 10, 0, 0, 0, 0, 0, 0};
+  for (int r = 0; r < 8; r++) {
+    set_tile_row(1, r, columns);
+    const int row_colour[8] = {r + 1, r + 1, r + 1, r + 1, r + 1, r + 1, r + 1, r + 1};
+    set_tile_row(2, r, row_colour);
+    set_tile_row(3, r, only0);
+    set_tile_row(4, r, only1);
+  }
+  fill_tile(0x10, 3);
+  fill_tile(0x11, 4);
+  fill_tile(0x110, 5);
+  fill_tile(0x111, 6);
+  vdp_rebuild_tiles();
+  memset(vdp_bg_priority, 0, sizeof vdp_bg_priority);
+}
+
+// The line as a string from pixel `from`: '.' untouched, a hex digit the sprite palette entry.
+std::string shown(int line, int from, size_t count) {
+  std::string s;
+  for (int x = from; x < from + int(count); x++) {
+    uint16_t p = frame_pixel(line, x);
+    s += p == untouched ? '.' : "0123456789abcdef"[(p - entry_pixel(0)) & 15];
+  }
+  return s;
+}
+
+using Pieces = std::vector<std::pair<int, std::string>>;  // text shown from a pixel on
+
+// Sprites k = 0-7 of tile 1 at X = 16 k, and what they show with X moved by `offset`, from
+// sprite `first` on.
+const std::vector<Sprite> eight_in_a_row = {{0, 0, 1},  {0, 16, 1}, {0, 32, 1}, {0, 48, 1},
+                                            {0, 64, 1}, {0, 80, 1}, {0, 96, 1}, {0, 112, 1}};
+Pieces eight_shown(int first, int offset, Pieces more = {}) {
+  for (int k = first; k < 8; k++) more.push_back({16 * k + offset, "12345678"});
+  return more;
+}
+
+std::vector<Sprite> with(std::vector<Sprite> list, Sprite extra) {
+  list.push_back(extra);
+  return list;
+}
+
+TEST(Sprites, Walk) {
+  struct Case {
+    const char* name;
+    uint8_t reg0, reg1, reg6;
+    int limit;
+    std::vector<Sprite> sprites;  // sprites 0, 1, ...; the next one gets Y 208
+    int line;
+    Pieces shows;                 // every other pixel of the row stays untouched
+    bool collision;
+  };
+  const Case cases[] = {
+      {"Y 208 in sprite 0 hides all", 0, 0, 0, 0, {{208, 0, 1}, {0, 0, 1}, {0, 0, 1}}, 0, {}, false},
+      {"Y 208 in sprite 5 ends the walk", 0, 0, 0, 0,
+       {{0, 0, 1}, {100, 0, 1}, {100, 0, 1}, {100, 0, 1}, {100, 0, 1}, {208, 0, 1}, {0, 20, 1}}, 0,
+       {{0, "12345678"}}, false},
+      {"Y 250 shows row 6 on line 0", 0, 0, 0, 0, {{250, 30, 2}}, 0, {{30, "77777777"}}, false},
+      {"Y 250 shows row 7 on line 1", 0, 0, 0, 0, {{250, 30, 2}}, 1, {{30, "88888888"}}, false},
+      {"Y 250 is gone on line 2", 0, 0, 0, 0, {{250, 30, 2}}, 2, {}, false},
+      {"Y 240 is never on screen", 0, 0, 0, 0, {{240, 30, 2}}, 0, {}, false},
+      {"Y 10 starts on line 10", 0, 0, 0, 0, {{10, 30, 2}}, 10, {{30, "11111111"}}, false},
+      {"Y 10 is not on line 9", 0, 0, 0, 0, {{10, 30, 2}}, 9, {}, false},
+      {"X 252 is cut at the right edge", 0, 0, 0, 0, {{0, 252, 1}}, 0, {{252, "1234"}}, false},
+      {"shift with X 4 shows columns 4-7", 0x08, 0, 0, 0, {{0, 4, 1}}, 0, {{0, "5678"}}, false},
+      {"shift with X 0 is neither drawn nor counted", 0x08, 0, 0, 1, with(eight_in_a_row, {0, 200, 1}), 0,
+       eight_shown(1, -8, {{192, "12345678"}}), false},
+      {"clip with X 3 shows columns 5-7 at 8-10", 0x20, 0, 0, 0, {{0, 3, 1}}, 0, {{8, "678"}}, false},
+      {"clip with X 0 is neither drawn nor counted", 0x20, 0, 0, 1, with(eight_in_a_row, {0, 200, 1}), 0,
+       eight_shown(1, 0, {{200, "12345678"}}), false},
+      {"limit: a ninth sprite is not drawn", 0, 0, 0, 1, with(eight_in_a_row, {0, 200, 1}), 0, eight_shown(0, 0),
+       false},
+      {"no limit: the ninth is drawn", 0, 0, 0, 0, with(eight_in_a_row, {0, 200, 1}), 0,
+       eight_shown(0, 0, {{200, "12345678"}}), false},
+      {"limit: a ninth sprite is not tested", 0, 0, 0, 1, with(eight_in_a_row, {0, 4, 0x10}), 0, eight_shown(0, 0),
+       false},
+      {"no limit: the ninth collides", 0, 0, 0, 0, with(eight_in_a_row, {0, 4, 0x10}), 0,
+       eight_shown(0, 0, {{8, "3333"}}), true},
+      {"sprite 2 wins over sprite 5", 0, 0, 0, 0,
+       {{100, 0, 1}, {100, 0, 1}, {0, 50, 1}, {100, 0, 1}, {100, 0, 1}, {0, 50, 0x10}}, 0, {{50, "12345678"}}, true},
+      {"overlap of a transparent pixel is no collision", 0, 0, 0, 0, {{0, 60, 3}, {0, 60, 4}}, 0, {{60, "9a"}}, false},
+      {"8 x 16 top half", 0, 0x02, 0, 0, {{0, 90, 0x11}}, 7, {{90, "33333333"}}, false},
+      {"8 x 16 bottom half", 0, 0x02, 0, 0, {{0, 90, 0x11}}, 8, {{90, "44444444"}}, false},
+      {"8 x 16 from the upper tiles", 0, 0x02, 0x04, 0, {{0, 90, 0x11}}, 15, {{90, "66666666"}}, false},
+      {"8 x 16 ends after 16 lines", 0, 0x02, 0, 0, {{0, 90, 0x11}}, 16, {}, false},
+      {"8 x 8 ends after 8 lines", 0, 0, 0, 0, {{0, 90, 0x11}}, 8, {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sprite_scene();
+    vdp_regs[0] = c.reg0;
+    vdp_regs[1] = uint8_t(0x40 | c.reg1);
+    vdp_regs[6] = c.reg6;
+    vdp_sprite_limit = c.limit;
+    for (size_t i = 0; i < c.sprites.size(); i++) set_sprite(int(i), c.sprites[i].y, c.sprites[i].x, c.sprites[i].pattern);
+    if (c.sprites.size() < 64) set_sprite(int(c.sprites.size()), 208, 0, 0);
+    std::string expect(test_pitch, '.');
+    for (const auto& [x, text] : c.shows) expect.replace(x, text.size(), text);
+
+    vdp_draw_sprites(c.line, video_frame_surface.pixels, test_pitch);
+    EXPECT_EQ(shown(c.line, 0, test_pitch), expect);
+    EXPECT_EQ((vdp_status & 0x20) != 0, c.collision) << "drawing pass";
+
+    // The checking pass finds the same collisions and draws nothing.
+    vdp_status = 0;
+    for (uint16_t& p : video_frame_surface.pixels) p = untouched;
+    vdp_check_sprites(c.line);
+    EXPECT_EQ(shown(c.line, 0, test_pitch), std::string(test_pitch, '.'));
+    EXPECT_EQ((vdp_status & 0x20) != 0, c.collision) << "checking pass";
+  }
+}
+
+TEST(Sprites, BackgroundPriority) {
+  sprite_scene();
+  vdp_regs[1] = 0x40;
+  set_sprite(0, 0, 70, 1);
+  set_sprite(1, 0, 70, 0x10);
+  set_sprite(2, 208, 0, 0);
+  vdp_bg_priority[70] = 0xFF;
+  vdp_draw_sprites(0, video_frame_surface.pixels, test_pitch);
+  // Sprite 0 is hidden at pixel 70 but still owns it: sprite 1 neither shows there nor elsewhere.
+  EXPECT_EQ(shown(0, 70, 8), ".2345678");
+  EXPECT_NE(vdp_status & 0x20, 0);
+}
+
+TEST(Sprites, CheckingPassRestsWhileTheBitIsSet) {
+  sprite_scene();
+  vdp_regs[1] = 0x40;
+  set_sprite(0, 0, 70, 1);
+  set_sprite(1, 208, 0, 0);
+  memset(vdp_sprite_mask, 0x55, sizeof vdp_sprite_mask);
+  vdp_status = 0x20;
+  vdp_check_sprites(0);
+  EXPECT_EQ(vdp_sprite_mask[0], 0x55) << "the pass returned before any work";
+  EXPECT_EQ(vdp_status, 0x20);
+}
+
+}  // namespace
