@@ -14,13 +14,6 @@ bool tile_decoded(int tile) {
   return false;
 }
 
-// The planar rule, pixel by pixel.
-int planar_colour(int tile, int row, int column) {
-  int colour = 0;
-  for (int plane = 0; plane < 4; plane++) colour |= (vram[tile * 32 + row * 4 + plane] >> (7 - column) & 1) << plane;
-  return colour;
-}
-
 TEST(TileCache, DirtyRange) {
   struct Case {
     const char* name;

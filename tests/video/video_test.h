@@ -61,6 +61,13 @@ inline void set_sprite(int i, int y, int x, int pattern) {
   vram[vdp_sprite_table + 129 + 2 * i] = uint8_t(pattern);
 }
 
+// The planar rule for one pixel of a tile in vram.
+inline int planar_colour(int tile, int row, int column) {
+  int colour = 0;
+  for (int plane = 0; plane < 4; plane++) colour |= (vram[tile * 32 + row * 4 + plane] >> (7 - column) & 1) << plane;
+  return colour;
+}
+
 // Deterministic bytes for large fixtures.
 inline uint32_t test_random(uint32_t& seed) {
   seed = seed * 1103515245u + 12345u;
