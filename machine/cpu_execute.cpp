@@ -1,0 +1,398 @@
+// The run loop and the unprefixed opcodes, which with a DD or FD prefix work on IX or IY.
+#include "machine/cpu_cycles.h"
+#include "machine/cpu_internal.h"
+
+int cpu_boundary(int target);
+void cpu_end_run();
+
+namespace {
+constexpr int A = cpu_at_a, F = cpu_at_f, B = cpu_at_b, C = cpu_at_c, D = cpu_at_d, E = cpu_at_e;
+constexpr int BC = cpu_at_bc, DE = cpu_at_de, HL = cpu_at_hl, AF = cpu_at_af, SP = cpu_at_sp, WZ = cpu_at_wz;
+uint8_t* const reg = cpu_regs;
+
+// Opcode fields:  xx yyy zzz,  yyy = pp q.
+// r[] maps y or z to a register offset; with a prefix H and L become the index register's halves.
+// Entry 6 stands for (HL) / (IX+d) and is never used as an offset.
+template <int XY>
+constexpr uint8_t r8[8] = {B, C, D, E, XY + 1, XY, 0, A};
+template <int XY>
+constexpr uint8_t rp[4] = {BC, DE, XY, SP};   // rp[p]: BC DE HL SP
+template <int XY>
+constexpr uint8_t rp2[4] = {BC, DE, XY, AF};  // rp2[p]: BC DE HL AF
+
+// cc[y]: NZ Z NC C PO PE P M.
+bool condition(int y) {
+  constexpr uint8_t mask[4] = {cpu_fz, cpu_fc, cpu_fp, cpu_fs};
+  return ((reg[F] & mask[y >> 1]) != 0) == bool(y & 1);
+}
+
+// The address of a memory operand: HL, or IX/IY plus the displacement byte (which sets MEMPTR).
+template <int XY>
+uint16_t memory_operand() {
+  if constexpr (XY == HL) {
+    return cpu_pair(HL);
+  } else {
+    const uint16_t a = uint16_t(cpu_pair(XY) + int8_t(cpu_fetch()));
+    cpu_set_pair(WZ, a);
+    return a;
+  }
+}
+
+void alu(int y, uint8_t v) {
+  switch (y) {
+    case 0: cpu_add(v, 0); break;
+    case 1: cpu_add(v, reg[F] & cpu_fc); break;
+    case 2: cpu_sub(v, 0); break;
+    case 3: cpu_sub(v, reg[F] & cpu_fc); break;
+    case 4: cpu_and(v); break;
+    case 5: cpu_xor(v); break;
+    case 6: cpu_or(v); break;
+    default: cpu_cp(v); break;
+  }
+}
+
+void relative_jump() {
+  cpu_pc = uint16_t(cpu_pc + int8_t(cpu_fetch()));
+  cpu_set_pair(WZ, cpu_pc);
+}
+
+void daa() {
+  const uint8_t a = reg[A], f = reg[F];
+  uint8_t diff = 0, carry = f & cpu_fc;
+  if ((f & cpu_fh) || (a & 0x0F) > 9) diff = 0x06;
+  if (carry || a > 0x99) {
+    diff |= 0x60;
+    carry = cpu_fc;
+  }
+  const uint8_t r = (f & cpu_fn) ? uint8_t(a - diff) : uint8_t(a + diff);
+  reg[A] = r;
+  cpu_set_flags(uint8_t(cpu_sz53p[r] | (f & cpu_fn) | carry | ((a ^ r) & cpu_fh)));
+}
+
+// SCF and CCF take bits 3 and 5 from A, or from A | F when the previous instruction left the
+// flags alone (last_q is the flags that instruction wrote, 0 if none).
+uint8_t carry_op_xy(uint8_t last_q) { return uint8_t(((last_q ^ reg[F]) | reg[A]) & cpu_fxy); }
+
+template <int XY>
+int run(uint8_t op, uint8_t last_q);
+
+// A second prefix after DD or FD: the first one was a 4-state no-op; the next starts afresh.
+int repeated_prefix() {
+  --cpu_pc;
+  --cpu_r;
+  return 4;
+}
+
+template <int XY>
+int run(uint8_t op, uint8_t last_q) {
+  constexpr bool plain = XY == HL;
+  constexpr const uint8_t* r = r8<XY>;
+  constexpr const uint8_t* real = r8<HL>;  // H and L themselves, beside an (IX+d) operand
+  const int y = (op >> 3) & 7, z = op & 7, p = y >> 1;
+  int t = plain ? cpu_cycles_main[op] : cpu_cycles_index[op];
+  switch (op) {
+    // 00 yyy zzz
+    case 0x00: break;  // NOP
+    case 0x01: case 0x11: case 0x21: case 0x31: cpu_set_pair(rp<XY>[p], cpu_fetch16()); break;  // LD rr,nn
+    case 0x02: case 0x12: {  // LD (BC),A / LD (DE),A
+      const uint16_t a = cpu_pair(rp<XY>[p]);
+      cpu_write(a, reg[A]);
+      cpu_set_pair(WZ, uint16_t(((a + 1) & 0xFF) | reg[A] << 8));
+      break;
+    }
+    case 0x0A: case 0x1A: {  // LD A,(BC) / LD A,(DE)
+      const uint16_t a = cpu_pair(rp<XY>[p]);
+      reg[A] = cpu_read(a);
+      cpu_set_pair(WZ, uint16_t(a + 1));
+      break;
+    }
+    case 0x03: case 0x13: case 0x23: case 0x33: cpu_set_pair(rp<XY>[p], uint16_t(cpu_pair(rp<XY>[p]) + 1)); break;  // INC rr
+    case 0x0B: case 0x1B: case 0x2B: case 0x3B: cpu_set_pair(rp<XY>[p], uint16_t(cpu_pair(rp<XY>[p]) - 1)); break;  // DEC rr
+    case 0x04: case 0x0C: case 0x14: case 0x1C: case 0x24: case 0x2C: case 0x3C: {  // INC r
+      const uint8_t v = ++reg[r[y]];
+      cpu_set_flags(uint8_t((reg[F] & cpu_fc) | cpu_inc_flags[v]));
+      break;
+    }
+    case 0x05: case 0x0D: case 0x15: case 0x1D: case 0x25: case 0x2D: case 0x3D: {  // DEC r
+      const uint8_t v = --reg[r[y]];
+      cpu_set_flags(uint8_t((reg[F] & cpu_fc) | cpu_dec_flags[v]));
+      break;
+    }
+    case 0x34: {  // INC (HL)
+      const uint16_t a = memory_operand<XY>();
+      const uint8_t v = uint8_t(cpu_read(a) + 1);
+      cpu_write(a, v);
+      cpu_set_flags(uint8_t((reg[F] & cpu_fc) | cpu_inc_flags[v]));
+      break;
+    }
+    case 0x35: {  // DEC (HL)
+      const uint16_t a = memory_operand<XY>();
+      const uint8_t v = uint8_t(cpu_read(a) - 1);
+      cpu_write(a, v);
+      cpu_set_flags(uint8_t((reg[F] & cpu_fc) | cpu_dec_flags[v]));
+      break;
+    }
+    case 0x06: case 0x0E: case 0x16: case 0x1E: case 0x26: case 0x2E: case 0x3E: reg[r[y]] = cpu_fetch(); break;  // LD r,n
+    case 0x36: {  // LD (HL),n
+      const uint16_t a = memory_operand<XY>();
+      cpu_write(a, cpu_fetch());
+      break;
+    }
+    case 0x07: {  // RLCA
+      const uint8_t a = uint8_t(reg[A] << 1 | reg[A] >> 7);
+      reg[A] = a;
+      cpu_set_flags(uint8_t((reg[F] & (cpu_fs | cpu_fz | cpu_fp)) | (a & (cpu_fxy | cpu_fc))));
+      break;
+    }
+    case 0x0F: {  // RRCA
+      const uint8_t carry = reg[A] & 1, a = uint8_t(reg[A] >> 1 | reg[A] << 7);
+      reg[A] = a;
+      cpu_set_flags(uint8_t((reg[F] & (cpu_fs | cpu_fz | cpu_fp)) | (a & cpu_fxy) | carry));
+      break;
+    }
+    case 0x17: {  // RLA
+      const uint8_t carry = reg[A] >> 7, a = uint8_t(reg[A] << 1 | (reg[F] & cpu_fc));
+      reg[A] = a;
+      cpu_set_flags(uint8_t((reg[F] & (cpu_fs | cpu_fz | cpu_fp)) | (a & cpu_fxy) | carry));
+      break;
+    }
+    case 0x1F: {  // RRA
+      const uint8_t carry = reg[A] & 1, a = uint8_t(reg[A] >> 1 | (reg[F] & cpu_fc) << 7);
+      reg[A] = a;
+      cpu_set_flags(uint8_t((reg[F] & (cpu_fs | cpu_fz | cpu_fp)) | (a & cpu_fxy) | carry));
+      break;
+    }
+    case 0x08: {  // EX AF,AF'
+      const uint16_t af = cpu_pair(AF);
+      cpu_set_pair(AF, cpu_alt[3]);
+      cpu_alt[3] = af;
+      break;
+    }
+    case 0x09: case 0x19: case 0x29: case 0x39: cpu_add16(XY, cpu_pair(rp<XY>[p])); break;  // ADD HL,rr
+    case 0x10:  // DJNZ e
+      if (--reg[B]) {
+        relative_jump();
+        t += cpu_extra_jr;
+      } else {
+        ++cpu_pc;
+      }
+      break;
+    case 0x18: relative_jump(); break;  // JR e
+    case 0x20: case 0x28: case 0x30: case 0x38:  // JR cc,e
+      if (condition(y - 4)) {
+        relative_jump();
+        t += cpu_extra_jr;
+      } else {
+        ++cpu_pc;
+      }
+      break;
+    case 0x22: {  // LD (nn),HL
+      const uint16_t a = cpu_fetch16();
+      cpu_write16(a, cpu_pair(XY));
+      cpu_set_pair(WZ, uint16_t(a + 1));
+      break;
+    }
+    case 0x2A: {  // LD HL,(nn)
+      const uint16_t a = cpu_fetch16();
+      cpu_set_pair(XY, cpu_read16(a));
+      cpu_set_pair(WZ, uint16_t(a + 1));
+      break;
+    }
+    case 0x32: {  // LD (nn),A
+      const uint16_t a = cpu_fetch16();
+      cpu_write(a, reg[A]);
+      cpu_set_pair(WZ, uint16_t(((a + 1) & 0xFF) | reg[A] << 8));
+      break;
+    }
+    case 0x3A: {  // LD A,(nn)
+      const uint16_t a = cpu_fetch16();
+      reg[A] = cpu_read(a);
+      cpu_set_pair(WZ, uint16_t(a + 1));
+      break;
+    }
+    case 0x27: daa(); break;  // DAA
+    case 0x2F:                // CPL
+      reg[A] = uint8_t(~reg[A]);
+      cpu_set_flags(uint8_t((reg[F] & (cpu_fs | cpu_fz | cpu_fp | cpu_fc)) | cpu_fh | cpu_fn | (reg[A] & cpu_fxy)));
+      break;
+    case 0x37:  // SCF
+      cpu_set_flags(uint8_t((reg[F] & (cpu_fs | cpu_fz | cpu_fp)) | cpu_fc | carry_op_xy(last_q)));
+      break;
+    case 0x3F:  // CCF
+      cpu_set_flags(uint8_t((reg[F] & (cpu_fs | cpu_fz | cpu_fp)) | ((reg[F] & cpu_fc) ? cpu_fh : cpu_fc) |
+                            carry_op_xy(last_q)));
+      break;
+
+    // 01 yyy zzz  LD r[y],r[z]
+    case 0x40: case 0x41: case 0x42: case 0x43: case 0x44: case 0x45: case 0x47:
+    case 0x48: case 0x49: case 0x4A: case 0x4B: case 0x4C: case 0x4D: case 0x4F:
+    case 0x50: case 0x51: case 0x52: case 0x53: case 0x54: case 0x55: case 0x57:
+    case 0x58: case 0x59: case 0x5A: case 0x5B: case 0x5C: case 0x5D: case 0x5F:
+    case 0x60: case 0x61: case 0x62: case 0x63: case 0x64: case 0x65: case 0x67:
+    case 0x68: case 0x69: case 0x6A: case 0x6B: case 0x6C: case 0x6D: case 0x6F:
+    case 0x78: case 0x79: case 0x7A: case 0x7B: case 0x7C: case 0x7D: case 0x7F:
+      reg[r[y]] = reg[r[z]];
+      break;
+    case 0x46: case 0x4E: case 0x56: case 0x5E: case 0x66: case 0x6E: case 0x7E:  // LD r,(HL)
+      reg[real[y]] = cpu_read(memory_operand<XY>());
+      break;
+    case 0x70: case 0x71: case 0x72: case 0x73: case 0x74: case 0x75: case 0x77: {  // LD (HL),r
+      const uint16_t a = memory_operand<XY>();
+      cpu_write(a, reg[real[z]]);
+      break;
+    }
+    case 0x76:  // HALT: PC stays past it; the boundary check repeats internal NOPs
+      cpu_halted = 1;
+      cpu_attention = 1;
+      break;
+
+    // 10 yyy zzz  ALU[y] A,r[z]
+    case 0x80: case 0x81: case 0x82: case 0x83: case 0x84: case 0x85: case 0x87: cpu_add(reg[r[z]], 0); break;  // ADD A,r
+    case 0x88: case 0x89: case 0x8A: case 0x8B: case 0x8C: case 0x8D: case 0x8F: cpu_add(reg[r[z]], reg[F] & cpu_fc); break;  // ADC A,r
+    case 0x90: case 0x91: case 0x92: case 0x93: case 0x94: case 0x95: case 0x97: cpu_sub(reg[r[z]], 0); break;  // SUB r
+    case 0x98: case 0x99: case 0x9A: case 0x9B: case 0x9C: case 0x9D: case 0x9F: cpu_sub(reg[r[z]], reg[F] & cpu_fc); break;  // SBC A,r
+    case 0xA0: case 0xA1: case 0xA2: case 0xA3: case 0xA4: case 0xA5: case 0xA7: cpu_and(reg[r[z]]); break;  // AND r
+    case 0xA8: case 0xA9: case 0xAA: case 0xAB: case 0xAC: case 0xAD: case 0xAF: cpu_xor(reg[r[z]]); break;  // XOR r
+    case 0xB0: case 0xB1: case 0xB2: case 0xB3: case 0xB4: case 0xB5: case 0xB7: cpu_or(reg[r[z]]); break;  // OR r
+    case 0xB8: case 0xB9: case 0xBA: case 0xBB: case 0xBC: case 0xBD: case 0xBF: cpu_cp(reg[r[z]]); break;  // CP r
+    case 0x86: case 0x8E: case 0x96: case 0x9E: case 0xA6: case 0xAE: case 0xB6: case 0xBE:  // ALU A,(HL)
+      alu(y, cpu_read(memory_operand<XY>()));
+      break;
+
+    // 11 yyy zzz
+    case 0xC0: case 0xC8: case 0xD0: case 0xD8: case 0xE0: case 0xE8: case 0xF0: case 0xF8:  // RET cc
+      if (condition(y)) {
+        cpu_pc = cpu_pop();
+        cpu_set_pair(WZ, cpu_pc);
+        t += cpu_extra_ret;
+      }
+      break;
+    case 0xC1: case 0xD1: case 0xE1: case 0xF1: cpu_set_pair(rp2<XY>[p], cpu_pop()); break;  // POP rr
+    case 0xC5: case 0xD5: case 0xE5: case 0xF5: cpu_push(cpu_pair(rp2<XY>[p])); break;      // PUSH rr
+    case 0xC2: case 0xCA: case 0xD2: case 0xDA: case 0xE2: case 0xEA: case 0xF2: case 0xFA: {  // JP cc,nn
+      const uint16_t a = cpu_fetch16();
+      cpu_set_pair(WZ, a);
+      if (condition(y)) cpu_pc = a;
+      break;
+    }
+    case 0xC3: {  // JP nn
+      cpu_pc = cpu_fetch16();
+      cpu_set_pair(WZ, cpu_pc);
+      break;
+    }
+    case 0xC4: case 0xCC: case 0xD4: case 0xDC: case 0xE4: case 0xEC: case 0xF4: case 0xFC: {  // CALL cc,nn
+      const uint16_t a = cpu_fetch16();
+      cpu_set_pair(WZ, a);
+      if (condition(y)) {
+        cpu_push(cpu_pc);
+        cpu_pc = a;
+        t += cpu_extra_call;
+      }
+      break;
+    }
+    case 0xCD: {  // CALL nn
+      const uint16_t a = cpu_fetch16();
+      cpu_set_pair(WZ, a);
+      cpu_push(cpu_pc);
+      cpu_pc = a;
+      break;
+    }
+    case 0xC9:  // RET
+      cpu_pc = cpu_pop();
+      cpu_set_pair(WZ, cpu_pc);
+      break;
+    case 0xC6: case 0xCE: case 0xD6: case 0xDE: case 0xE6: case 0xEE: case 0xF6: case 0xFE: alu(y, cpu_fetch()); break;  // ALU A,n
+    case 0xC7: case 0xCF: case 0xD7: case 0xDF: case 0xE7: case 0xEF: case 0xF7: case 0xFF:  // RST y*8
+      cpu_push(cpu_pc);
+      cpu_pc = uint16_t(op & 0x38);
+      cpu_set_pair(WZ, cpu_pc);
+      break;
+    case 0xD3: {  // OUT (n),A
+      const uint8_t n = cpu_fetch();
+      cpu_port_write(uint16_t(reg[A] << 8 | n), reg[A]);
+      cpu_set_pair(WZ, uint16_t(reg[A] << 8 | ((n + 1) & 0xFF)));
+      break;
+    }
+    case 0xDB: {  // IN A,(n)
+      const uint16_t port = uint16_t(reg[A] << 8 | cpu_fetch());
+      cpu_set_pair(WZ, uint16_t(port + 1));
+      reg[A] = cpu_port_read(port);
+      break;
+    }
+    case 0xD9:  // EXX
+      for (int i = 0; i < 3; ++i) {
+        const uint16_t v = cpu_pair(2 * i);
+        cpu_set_pair(2 * i, cpu_alt[i]);
+        cpu_alt[i] = v;
+      }
+      break;
+    case 0xE3: {  // EX (SP),HL
+      const uint16_t sp = cpu_pair(SP), v = cpu_read16(sp);
+      cpu_write(uint16_t(sp + 1), reg[XY + 1]);
+      cpu_write(sp, reg[XY]);
+      cpu_set_pair(XY, v);
+      cpu_set_pair(WZ, v);
+      break;
+    }
+    case 0xE9: cpu_pc = cpu_pair(XY); break;  // JP (HL)
+    case 0xEB: {                              // EX DE,HL (never IX or IY)
+      const uint16_t de = cpu_pair(DE);
+      cpu_set_pair(DE, cpu_pair(HL));
+      cpu_set_pair(HL, de);
+      break;
+    }
+    case 0xF9: cpu_set_pair(SP, cpu_pair(XY)); break;  // LD SP,HL
+    case 0xF3:                                         // DI
+      cpu_iff1 = cpu_iff2 = 0;
+      cpu_update_attention();
+      break;
+    case 0xFB:  // EI: accepted only after the next instruction
+      cpu_iff1 = cpu_iff2 = 1;
+      cpu_ei_shadow = 1;
+      cpu_attention = 1;
+      break;
+
+    // Prefixes
+    case 0xCB:
+      if constexpr (plain) {
+        return cpu_run_cb();
+      } else {
+        const uint16_t a = memory_operand<XY>();
+        return cpu_run_index_cb(a, cpu_fetch());
+      }
+    case 0xED:
+      if constexpr (plain) return cpu_run_ed();
+      return repeated_prefix();
+    case 0xDD:
+      if constexpr (plain) return run<cpu_at_ix>(cpu_fetch_opcode(), last_q);
+      return repeated_prefix();
+    case 0xFD:
+      if constexpr (plain) return run<cpu_at_iy>(cpu_fetch_opcode(), last_q);
+      return repeated_prefix();
+  }
+  return t;
+}
+}  // namespace
+
+int cpu_execute(int budget) {
+  cpu_in_run = true;
+  const int target = budget + cpu_owed;
+  cpu_done = cpu_owed;
+  cpu_owed = 0;
+  while (cpu_done < target) {
+    if (cpu_attention) [[unlikely]] {
+      const int used = cpu_boundary(target);
+      if (used) {
+        cpu_done += used;
+        continue;
+      }
+    }
+    const uint8_t last_q = cpu_q;
+    cpu_q = 0;
+    cpu_done += run<cpu_at_hl>(cpu_fetch_opcode(), last_q);
+  }
+  const int ran = cpu_done;
+  cpu_done = 0;
+  cpu_end_run();
+  return ran;
+}

@@ -1,0 +1,184 @@
+// State and inline helpers shared by the interpreter's sources (machine/cpu_*.cpp only).
+#pragma once
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "machine/cpu_core.h"
+
+static_assert(std::endian::native == std::endian::little, "register pairs are read as little-endian words");
+
+// Byte offsets into cpu_regs. A pair's low byte comes first, so a pair is a 16-bit word there.
+inline constexpr int cpu_at_c = 0, cpu_at_b = 1, cpu_at_e = 2, cpu_at_d = 3;
+inline constexpr int cpu_at_l = 4, cpu_at_h = 5, cpu_at_f = 6, cpu_at_a = 7;
+inline constexpr int cpu_at_bc = 0, cpu_at_de = 2, cpu_at_hl = 4, cpu_at_af = 6;
+inline constexpr int cpu_at_ix = 8, cpu_at_iy = 10, cpu_at_sp = 12, cpu_at_wz = 14;
+
+// Flag bits of F.
+inline constexpr uint8_t cpu_fs = 0x80, cpu_fz = 0x40, cpu_fy = 0x20, cpu_fh = 0x10;
+inline constexpr uint8_t cpu_fx = 0x08, cpu_fp = 0x04, cpu_fn = 0x02, cpu_fc = 0x01;
+inline constexpr uint8_t cpu_fxy = cpu_fx | cpu_fy;
+
+// Registers and interrupt state.
+inline uint8_t cpu_regs[16];       // C B E D L H F A, IXL IXH IYL IYH, SP low/high, WZ low/high
+inline uint16_t cpu_alt[4];        // BC' DE' HL' AF'
+inline uint16_t cpu_pc;            // program counter
+inline uint8_t cpu_i;              // interrupt vector base
+inline uint8_t cpu_r;              // refresh counter: bits 0-6 count M1 cycles
+inline uint8_t cpu_r7;             // bit 7 of R as last written (0x00 or 0x80)
+inline uint8_t cpu_im;             // interrupt mode 0-2
+inline uint8_t cpu_iff1;           // 1: maskable interrupts accepted
+inline uint8_t cpu_iff2;           // copy of IFF1 kept across an NMI
+inline uint8_t cpu_halted;         // 1 while in HALT (PC already past the HALT)
+inline uint8_t cpu_q;              // flags written by the last instruction, 0 if it wrote none
+inline uint8_t cpu_ei_shadow;      // 1 right after EI
+inline uint8_t cpu_ld_a_ir;        // 1 right after LD A,I or LD A,R
+inline uint8_t cpu_irq_line;       // 1 while the maskable line is asserted
+inline uint8_t cpu_irq_vector;     // data-bus byte of the asserted line
+inline uint8_t cpu_nmi_pending;    // 1: an NMI raised inside a run waits for the next boundary
+inline uint8_t cpu_attention;      // nonzero: the boundary check must run before the next instruction
+inline int cpu_done;               // cycles of the current run before the instruction in progress
+inline int cpu_owed;               // cycles of interrupts taken between runs, charged to the next run
+inline bool cpu_in_run;            // true inside cpu_execute
+
+// The memory map as the interpreter sees it.
+inline const uint8_t* cpu_fetch_pages[256];  // instruction bytes per 256-byte page
+inline const uint8_t* cpu_read_pages[256];   // data reads per page; null: through the read ranges
+inline uint8_t* cpu_write_pages[256];        // data writes per page; null: through the write ranges
+uint8_t cpu_read_ranges(uint16_t address);
+void cpu_write_ranges(uint16_t address, uint8_t value);
+uint8_t cpu_port_read(uint16_t port);
+void cpu_port_write(uint16_t port, uint8_t value);
+
+// Prefixed instruction groups; each returns its T-states.
+int cpu_run_cb();                                     // after CB
+int cpu_run_ed();                                     // after ED
+int cpu_run_index_cb(uint16_t address, uint8_t op);   // after DD CB d / FD CB d
+void cpu_update_attention();
+
+inline uint16_t cpu_pair(int at) {
+  uint16_t v;
+  memcpy(&v, cpu_regs + at, 2);
+  return v;
+}
+inline void cpu_set_pair(int at, uint16_t v) { memcpy(cpu_regs + at, &v, 2); }
+
+inline uint8_t cpu_read(uint16_t a) {
+  const uint8_t* page = cpu_read_pages[a >> 8];
+  if (page) [[likely]]
+    return page[a & 0xFF];
+  return cpu_read_ranges(a);
+}
+inline void cpu_write(uint16_t a, uint8_t v) {
+  uint8_t* page = cpu_write_pages[a >> 8];
+  if (page) [[likely]] {
+    page[a & 0xFF] = v;
+    return;
+  }
+  cpu_write_ranges(a, v);
+}
+inline uint16_t cpu_read16(uint16_t a) { return uint16_t(cpu_read(a) | cpu_read(uint16_t(a + 1)) << 8); }
+inline void cpu_write16(uint16_t a, uint16_t v) {
+  cpu_write(a, uint8_t(v));
+  cpu_write(uint16_t(a + 1), uint8_t(v >> 8));
+}
+
+// An operand byte; cpu_fetch_opcode is an M1 cycle and counts R.
+inline uint8_t cpu_fetch() {
+  const uint16_t pc = cpu_pc++;
+  return cpu_fetch_pages[pc >> 8][pc & 0xFF];
+}
+inline uint8_t cpu_fetch_opcode() {
+  ++cpu_r;
+  return cpu_fetch();
+}
+inline uint16_t cpu_fetch16() {
+  const uint8_t low = cpu_fetch();
+  return uint16_t(low | cpu_fetch() << 8);
+}
+
+inline void cpu_push(uint16_t v) {
+  uint16_t sp = cpu_pair(cpu_at_sp);
+  cpu_write(--sp, uint8_t(v >> 8));
+  cpu_write(--sp, uint8_t(v));
+  cpu_set_pair(cpu_at_sp, sp);
+}
+inline uint16_t cpu_pop() {
+  const uint16_t sp = cpu_pair(cpu_at_sp);
+  cpu_set_pair(cpu_at_sp, uint16_t(sp + 2));
+  return cpu_read16(sp);
+}
+
+// Flags by result, built at compile time.
+constexpr std::array<uint8_t, 256> cpu_make_flags(int kind) {  // 0 SZ53, 1 SZ53P, 2 INC, 3 DEC
+  std::array<uint8_t, 256> t{};
+  for (int v = 0; v < 256; ++v) {
+    uint8_t f = uint8_t((v & (cpu_fs | cpu_fxy)) | (v == 0 ? cpu_fz : 0));
+    if (kind == 1 && std::popcount(unsigned(v)) % 2 == 0) f |= cpu_fp;
+    if (kind == 2) f |= uint8_t((v == 0x80 ? cpu_fp : 0) | ((v & 0x0F) == 0x00 ? cpu_fh : 0));
+    if (kind == 3) f |= uint8_t(cpu_fn | (v == 0x7F ? cpu_fp : 0) | ((v & 0x0F) == 0x0F ? cpu_fh : 0));
+    t[v] = f;
+  }
+  return t;
+}
+inline constexpr std::array<uint8_t, 256> cpu_sz53 = cpu_make_flags(0);
+inline constexpr std::array<uint8_t, 256> cpu_sz53p = cpu_make_flags(1);
+inline constexpr std::array<uint8_t, 256> cpu_inc_flags = cpu_make_flags(2);  // by result; C kept apart
+inline constexpr std::array<uint8_t, 256> cpu_dec_flags = cpu_make_flags(3);  // by result; C kept apart
+
+inline uint8_t& cpu_reg_a() { return cpu_regs[cpu_at_a]; }
+inline uint8_t& cpu_reg_f() { return cpu_regs[cpu_at_f]; }
+inline void cpu_set_flags(uint8_t f) {
+  cpu_regs[cpu_at_f] = f;
+  cpu_q = f;
+}
+
+// The eight accumulator operations, y = 0-7: ADD ADC SUB SBC AND XOR OR CP.
+inline void cpu_add(uint8_t v, int carry) {
+  const int a = cpu_reg_a(), r = a + v + carry;
+  cpu_reg_a() = uint8_t(r);
+  cpu_set_flags(uint8_t(cpu_sz53[r & 0xFF] | ((a ^ v ^ r) & cpu_fh) | (((a ^ r) & (v ^ r) & 0x80) >> 5) |
+                        (r >> 8)));
+}
+inline uint8_t cpu_sub_flags(int a, uint8_t v, int carry, int& r) {
+  r = a - v - carry;
+  return uint8_t(cpu_sz53[r & 0xFF] | ((a ^ v ^ r) & cpu_fh) | (((a ^ v) & (a ^ r) & 0x80) >> 5) | cpu_fn |
+                 ((r >> 8) & cpu_fc));
+}
+inline void cpu_sub(uint8_t v, int carry) {
+  int r;
+  cpu_set_flags(cpu_sub_flags(cpu_reg_a(), v, carry, r));
+  cpu_reg_a() = uint8_t(r);
+}
+inline void cpu_cp(uint8_t v) {
+  int r;
+  cpu_set_flags(uint8_t((cpu_sub_flags(cpu_reg_a(), v, 0, r) & ~cpu_fxy) | (v & cpu_fxy)));
+}
+inline void cpu_and(uint8_t v) { cpu_set_flags(cpu_sz53p[cpu_reg_a() &= v] | cpu_fh); }
+inline void cpu_xor(uint8_t v) { cpu_set_flags(cpu_sz53p[cpu_reg_a() ^= v]); }
+inline void cpu_or(uint8_t v) { cpu_set_flags(cpu_sz53p[cpu_reg_a() |= v]); }
+
+// 16-bit add and subtract on the HL-like pair at `at`; MEMPTR becomes the old value + 1.
+inline void cpu_add16(int at, uint16_t v) {
+  const int hl = cpu_pair(at), r = hl + v;
+  cpu_set_pair(cpu_at_wz, uint16_t(hl + 1));
+  cpu_set_pair(at, uint16_t(r));
+  cpu_set_flags(uint8_t((cpu_reg_f() & (cpu_fs | cpu_fz | cpu_fp)) | ((r >> 8) & cpu_fxy) |
+                        (((hl ^ v ^ r) >> 8) & cpu_fh) | (r >> 16)));
+}
+inline void cpu_adc16(uint16_t v) {
+  const int hl = cpu_pair(cpu_at_hl), r = hl + v + (cpu_reg_f() & cpu_fc);
+  cpu_set_pair(cpu_at_wz, uint16_t(hl + 1));
+  cpu_set_pair(cpu_at_hl, uint16_t(r));
+  cpu_set_flags(uint8_t(((r >> 8) & (cpu_fs | cpu_fxy)) | ((r & 0xFFFF) ? 0 : cpu_fz) |
+                        (((hl ^ v ^ r) >> 8) & cpu_fh) | (((hl ^ r) & (v ^ r) & 0x8000) >> 13) | (r >> 16)));
+}
+inline void cpu_sbc16(uint16_t v) {
+  const int hl = cpu_pair(cpu_at_hl), r = hl - v - (cpu_reg_f() & cpu_fc);
+  cpu_set_pair(cpu_at_wz, uint16_t(hl + 1));
+  cpu_set_pair(cpu_at_hl, uint16_t(r));
+  cpu_set_flags(uint8_t(((r >> 8) & (cpu_fs | cpu_fxy)) | ((r & 0xFFFF) ? 0 : cpu_fz) |
+                        (((hl ^ v ^ r) >> 8) & cpu_fh) | (((hl ^ v) & (hl ^ r) & 0x8000) >> 13) | cpu_fn |
+                        ((r >> 16) & cpu_fc)));
+}
