@@ -1,0 +1,64 @@
+// Menu commands that only flip option flags and move check marks, and the accelerator table.
+#include <gtest/gtest.h>
+
+#include "machine/scheduler.h"
+#include "resources/resources.h"
+#include "shell/desktop/commands.h"
+#include "video/vdp.h"
+
+namespace {
+struct marks {
+  int id;
+  int checked;
+};
+
+TEST(Commands, OptionCommandsSetTheirFlagAndCheckMarks) {
+  host_menu_init();
+  struct {
+    int id;
+    int* flag;
+    int value;
+    std::initializer_list<marks> checks;
+  } steps[] = {
+      {40008, &vdp_display_mode, 1, {{40006, 0}, {40008, 1}}},
+      {40006, &vdp_display_mode, 0, {{40006, 1}, {40008, 0}}},
+      {40026, &vdp_show_sprites, 0, {{40026, 0}}},
+      {40026, &vdp_show_sprites, 8, {{40026, 1}}},
+      {40013, &vdp_sprite_limit, 8, {{40013, 1}}},
+      {40013, &vdp_sprite_limit, 0, {{40013, 0}}},
+      {40019, &country, 1, {{40019, 1}, {40020, 0}}},
+      {40020, &country, 0, {{40019, 0}, {40020, 1}}},
+      {40022, &tv_type, 1, {{40021, 0}, {40022, 1}, {40025, 0}}},
+      {40025, &tv_type, 2, {{40021, 0}, {40022, 0}, {40025, 1}}},
+      {40021, &tv_type, 0, {{40021, 1}, {40022, 0}, {40025, 0}}},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.id);
+    host_command(step.id);
+    EXPECT_EQ(*step.flag, step.value);
+    for (const marks& mark : step.checks) EXPECT_EQ(host_menu_checked(mark.id), mark.checked) << mark.id;
+  }
+}
+
+TEST(Commands, MenuStartsWithTheResourceCheckMarks) {
+  host_menu_init();
+  for (int id : {40006, 40026, 40020, 40021}) EXPECT_EQ(host_menu_checked(id), 1) << id;
+  for (int id : {40008, 40013, 40019, 40022, 40025, 40031}) EXPECT_EQ(host_menu_checked(id), 0) << id;
+}
+
+TEST(Accelerators, OnlyTheExactModifiersMatch) {
+  struct {
+    int key, modifiers, id;
+  } cases[] = {
+      {'O', resource_key_control, 40017},
+      {'R', resource_key_control, 40012},
+      {'S', resource_key_alt, 40029},
+      {resource_vk_return, resource_key_alt, 40028},
+      {'O', 0, 0},
+      {'O', resource_key_control | resource_key_alt, 0},
+      {'S', resource_key_control, 0},
+      {resource_vk_return, 0, 0},
+  };
+  for (const auto& row : cases) EXPECT_EQ(host_accelerator(row.key, row.modifiers), row.id) << row.key;
+}
+}  // namespace

@@ -1,0 +1,44 @@
+# The desktop suite links the window library. Its scripted tests run the program in a window
+# under Xvfb (each on a display of its own) and skip when Xvfb, xdotool or import are missing.
+target_link_libraries(desktop_tests PRIVATE vantorix_desktop)
+
+find_program(PASMO pasmo REQUIRED)
+find_package(Python3 COMPONENTS Interpreter)
+set(desktop_data ${CMAKE_CURRENT_LIST_DIR}/data)
+set(desktop_out ${CMAKE_BINARY_DIR}/tests/desktop)
+foreach(picture stripes_full stripes_hidden)
+  add_custom_command(
+    OUTPUT ${desktop_out}/${picture}.sms
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${desktop_out}
+    COMMAND ${PASMO} --bin ${desktop_data}/${picture}.asm ${desktop_out}/${picture}.sms
+    WORKING_DIRECTORY ${desktop_data}
+    DEPENDS ${desktop_data}/${picture}.asm ${desktop_data}/stripes.inc)
+endforeach()
+add_custom_target(desktop_pictures ALL DEPENDS ${desktop_out}/stripes_full.sms ${desktop_out}/stripes_hidden.sms)
+
+if(Python3_FOUND)
+  set(window_script ${CMAKE_CURRENT_LIST_DIR}/window_test.py)
+  set(window_tests
+    "picture_testcart|${VANTORIX_TESTCART}|picture"
+    "picture_stripes|${desktop_out}/stripes_full.sms|picture"
+    "picture_left_hidden|${desktop_out}/stripes_hidden.sms|picture"
+    "menus|${desktop_out}/stripes_full.sms|menus"
+    "fullscreen|${desktop_out}/stripes_full.sms|fullscreen"
+    "files|${desktop_out}/stripes_full.sms|files"
+    "settings|${desktop_out}/stripes_full.sms|settings"
+    "no_sound_device|${desktop_out}/stripes_full.sms|nosound"
+    "no_display|${desktop_out}/stripes_full.sms|nodisplay")
+  foreach(entry ${window_tests})
+    string(REPLACE "|" ";" fields "${entry}")
+    list(GET fields 0 name)
+    list(GET fields 1 rom)
+    list(GET fields 2 case)
+    add_test(NAME desktop_window_${name}
+      COMMAND ${Python3_EXECUTABLE} ${window_script} $<TARGET_FILE:vantorix> ${rom} ${case}
+              ${desktop_out}/screens/${name})
+    # Leaks inside the GL, X11 and GTK libraries at exit are not ours.
+    set_tests_properties(desktop_window_${name} PROPERTIES
+      LABELS "desktop;window" TIMEOUT 240 SKIP_RETURN_CODE 77
+      ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp:print_suppressions=0")
+  endforeach()
+endif()

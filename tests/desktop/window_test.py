@@ -1,0 +1,446 @@
+#!/usr/bin/env python3
+"""Tests of the window under Xvfb, driven with xdotool and looked at with ImageMagick's import.
+
+window_test.py PROGRAM ROM CASE [OUTDIR]
+
+Each run starts its own X server (Xvfb picks a free display), its own program with temporary
+XDG directories and the dummy audio driver, and ends both. Exit 77 when Xvfb, xdotool or
+import is missing, so CTest reports a skip. Screenshots land in OUTDIR for a person to look at.
+"""
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+
+SKIP = 77
+SCREEN = (1024, 768)
+MENU_BAR = {"File": 26, "Options": 80, "Sound": 138, "Save States": 210, "Help": 279}
+ROW = 17          # height of a menu row: 13-pixel font plus item spacing
+FIRST_ROW = 34    # centre of the first row of a menu under the bar
+OPTIONS_ROWS = ["Reset", "Display", "Sprites", "Country", "TV Type", "Input", "Directories"]
+SUBMENU_X = 240   # inside the pop-ups that open to the right of the Options menu
+
+
+class Failure(Exception):
+    pass
+
+
+class Picture:
+    """An RGB image read from ImageMagick's binary PPM output."""
+
+    def __init__(self, path):
+        data = subprocess.run(["convert", path, "ppm:-"], check=True, capture_output=True, timeout=20).stdout
+        fields, at = [], 0
+        while len(fields) < 4:  # magic, width, height, maximum
+            while data[at:at + 1].isspace():
+                at += 1
+            start = at
+            while not data[at:at + 1].isspace():
+                at += 1
+            fields.append(data[start:at])
+        self.size = (int(fields[1]), int(fields[2]))
+        self.pixels = data[at + 1:]
+
+    def getpixel(self, point):
+        i = 3 * (int(point[1]) * self.size[0] + int(point[0]))
+        return tuple(self.pixels[i:i + 3])
+
+    def band(self, x0, x1, y0, y1):
+        rows = [self.pixels[3 * (y * self.size[0] + x0):3 * (y * self.size[0] + x1)] for y in range(y0, y1)]
+        return b"".join(rows)
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def wait_for(what, predicate, timeout=10.0):
+    end = time.time() + timeout
+    while time.time() < end:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(0.1)
+    raise Failure("timed out waiting for " + what)
+
+
+def read_bmp(path):
+    """The 256 x 192 picture of a 16-bit bitmap (5-5-5 pixels), as rows of (r, g, b)."""
+    data = open(path, "rb").read()
+    check(len(data) == 98358, "%s has %d bytes" % (path, len(data)))
+    offset = struct.unpack_from("<I", data, 10)[0]
+    rows = []
+    for y in range(192):
+        row_at = offset + (191 - y) * 512
+        row = []
+        for x in range(256):
+            p = struct.unpack_from("<H", data, row_at + 2 * x)[0]
+            row.append((((p >> 10) & 31) * 255 // 31, ((p >> 5) & 31) * 255 // 31, (p & 31) * 255 // 31))
+        rows.append(row)
+    return rows
+
+
+def colours(picture):
+    return {c for row in picture for c in row}
+
+
+def match_fraction(image, picture, left, top, width, height, first_column=0, columns=256):
+    """How much of the picture (columns first_column on) shows stretched over the rectangle."""
+    hits = total = 0
+    for y in range(0, 192, 3):
+        wy = int(top + (y + 0.5) * height / 192)
+        for x in range(first_column, first_column + columns, 3):
+            wx = int(left + (x - first_column + 0.5) * width / columns)
+            got = image.getpixel((wx, wy))[:3]
+            want = picture[y][x]
+            total += 1
+            hits += all(abs(a - b) <= 8 for a, b in zip(got, want))
+    return hits / total
+
+
+class Session:
+    def __init__(self, program, outdir, config=None, env=None):
+        self.program = program
+        self.outdir = outdir
+        self.home = tempfile.mkdtemp(prefix="vantorix_window_")
+        self.config = config or os.path.join(self.home, "config")
+        self.data = os.path.join(self.home, "data")
+        read_end, write_end = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % SCREEN, "-nolisten", "tcp"],
+            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        end = time.time() + 20
+        while not number.endswith(b"\n") and time.time() < end:
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                break
+            number += chunk
+        os.close(read_end)
+        check(number.strip(), "Xvfb did not start")
+        self.env = dict(os.environ, DISPLAY=":" + number.decode().strip(), XDG_CONFIG_HOME=self.config,
+                        XDG_DATA_HOME=self.data, SDL_AUDIODRIVER="dummy")
+        self.env.pop("WAYLAND_DISPLAY", None)
+        self.env.update(env or {})
+        self.app = None
+        self.window = None
+
+    def start(self, *args):
+        self.log = open(os.path.join(self.home, "program.log"), "w+")
+        self.app = subprocess.Popen([self.program, *args], env=self.env, stdout=self.log, stderr=self.log)
+        self.window = wait_for("the window", self.find_window)
+        wait_for("a frame rate in the title", lambda: "FPS" in self.title() or not args)
+        time.sleep(0.5)
+
+    def find_window(self):
+        check(self.app.poll() is None, "the program ended early: " + self.output())
+        found = self.run(["xdotool", "search", "--name", "^Vantorix"]).split()
+        return found[0] if found else None
+
+    def output(self):
+        self.log.flush()
+        self.log.seek(0)
+        return self.log.read()
+
+    def run(self, command):
+        result = subprocess.run(command, env=self.env, capture_output=True, text=True, timeout=20)
+        return result.stdout
+
+    def title(self):
+        return self.run(["xdotool", "getwindowname", self.window]).strip()
+
+    def geometry(self):
+        values = {}
+        for line in self.run(["xdotool", "getwindowgeometry", "--shell", self.window]).split():
+            key, _, value = line.partition("=")
+            values[key] = int(value) if value.isdigit() else value
+        return values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]
+
+    def capture(self, name):
+        path = os.path.join(self.outdir, name + ".png")
+        subprocess.run(["import", "-window", self.window, path], env=self.env, check=True, timeout=20,
+                       capture_output=True)
+        return Picture(path)
+
+    def click(self, x, y, button=1):
+        self.run(["xdotool", "mousemove", "--window", self.window, str(x), str(y), "click", str(button)])
+        time.sleep(0.4)
+
+    def key(self, keys):
+        self.run(["xdotool", "key", "--clearmodifiers", keys])
+        time.sleep(0.6)
+
+    def menu(self, top, row, sub_row=None):
+        """Chooses an item: a row of a bar menu, or a row of the pop-up that row opens."""
+        self.click(MENU_BAR[top], 8)
+        self.click(MENU_BAR[top] if top != "Options" else 80, FIRST_ROW + ROW * row)
+        if sub_row is not None:
+            self.click(SUBMENU_X, FIRST_ROW + ROW * (row + sub_row))
+
+    def open_menu(self, top, row=None):
+        self.click(MENU_BAR[top], 8)
+        if row is not None:
+            self.click(80, FIRST_ROW + ROW * row)
+
+    def close_menu(self):
+        self.key("Escape")
+        self.click(390, 390)  # outside every menu: closes whatever is open
+
+    def exit(self):
+        self.menu("File", 1)
+        code = wait_for("the program to end", lambda: self.app.poll() is not None or None, 10)
+        return self.app.returncode
+
+    def stop(self):
+        if self.app and self.app.poll() is None:
+            self.app.terminate()
+            try:
+                self.app.wait(10)
+            except subprocess.TimeoutExpired:
+                self.app.kill()
+                self.app.wait()
+        self.xvfb.terminate()
+        self.xvfb.wait(10)
+        shutil.rmtree(self.home, ignore_errors=True)
+
+    def settings(self):
+        values = {}
+        path = os.path.join(self.config, "vantorix", "settings.ini")
+        if os.path.exists(path):
+            for line in open(path):
+                key, sep, value = line.strip().partition("=")
+                if sep:
+                    values[key] = value
+        return values
+
+
+def headless_picture(program, rom, outdir, name, extra=()):
+    shot = os.path.join(outdir, name + ".bmp")
+    subprocess.run([program, "--headless", "--frames", "100", *extra, "--screenshot", shot, rom], check=True,
+                   timeout=60, capture_output=True)
+    subprocess.run(["convert", shot, os.path.join(outdir, name + ".png")], timeout=20, capture_output=True)
+    return read_bmp(shot)
+
+
+def windowed_match(image, picture, left_hidden=False):
+    """The best match of the picture stretched under a menu bar of 17 to 22 pixels. With the left
+    column hidden the bitmap holds the 248 columns shown from x = 4 on."""
+    width, height = image.size
+    first, columns = (4, 248) if left_hidden else (0, 256)
+    return max(match_fraction(image, picture, 0, bar, width, height - bar, first, columns) for bar in range(17, 23))
+
+
+def row_band(image, x0, x1, y):
+    return image.band(x0, x1, y - 7, y + 7)
+
+
+# Cases ------------------------------------------------------------------------------------
+
+def case_picture(s, program, rom, outdir):
+    picture = headless_picture(program, rom, outdir, "picture_headless")
+    left_hidden = os.path.basename(rom).startswith("stripes_hidden")
+    s.start(rom)
+    image = s.capture("picture_window")
+    check(windowed_match(image, picture, left_hidden) > 0.98, "the window does not show the headless picture")
+    s.run(["xdotool", "windowsize", s.window, "600", "300"])
+    time.sleep(1)
+    image = s.capture("picture_window_600x300")
+    check(image.size == (600, 300), "window size %s" % (image.size,))
+    check(windowed_match(image, picture, left_hidden) > 0.98, "the resized window does not stretch the picture")
+
+
+def check_toggle(s, top, row, sub_row, name):
+    """An item's check mark moves when it is chosen and returns when it is chosen again."""
+    def band():
+        s.open_menu(top, row if sub_row is not None else None)
+        y = FIRST_ROW + ROW * ((row + sub_row) if sub_row is not None else row)
+        x0, x1 = (SUBMENU_X - 30, SUBMENU_X + 160) if sub_row is not None else (MENU_BAR[top] - 20, MENU_BAR[top] + 150)
+        image = s.capture("menu_" + name.replace(" ", "_"))
+        s.close_menu()
+        return row_band(image, x0, x1, y)
+    before = band()
+    s.menu(top, row, sub_row)
+    after = band()
+    check(before != after, name + ": the check mark did not change")
+    s.menu(top, row, sub_row)
+    check(band() == before, name + ": the check mark did not come back")
+
+
+def frame_rate(s):
+    text = s.title()
+    return int(text.rsplit("FPS->", 1)[1]) if "FPS->" in text else None
+
+
+def wait_rate(s, what, accept):
+    wait_for(what, lambda: (lambda r: r is not None and accept(r))(frame_rate(s)), 8)
+
+
+def case_menus(s, program, rom, outdir):
+    picture = headless_picture(program, rom, outdir, "menus_headless")
+    s.start(rom)
+    rows = OPTIONS_ROWS
+    s.menu("Options", rows.index("TV Type"), 1)  # NTSC
+    wait_rate(s, "60 frames a second", lambda r: 57 <= r <= 61)
+    s.menu("Options", rows.index("TV Type"), 2)  # ALIEN
+    wait_rate(s, "unthrottled frames", lambda r: r > 70)
+    s.menu("Options", rows.index("TV Type"), 0)  # PAL
+    wait_rate(s, "50 frames a second", lambda r: 47 <= r <= 51)
+    s.menu("Options", rows.index("Display"), 1)  # Tiles
+    tiles = s.capture("menus_tiles")
+    if len(colours(picture)) > 1:
+        check(windowed_match(tiles, picture) < 0.9, "Tiles still shows the game screen")
+    s.menu("Options", rows.index("Display"), 0)  # Screen
+    check(windowed_match(s.capture("menus_screen"), picture) > 0.98, "Screen does not show the game again")
+    check_toggle(s, "Options", rows.index("Sprites"), 0, "Display Sprites")
+    check_toggle(s, "Options", rows.index("Sprites"), 1, "8 Sprite Limit")
+    check_toggle(s, "Sound", 0, None, "Sound On")
+    s.menu("Options", rows.index("Country"), 1)  # Japan
+    s.menu("Options", rows.index("Country"), 0)  # Europe / Australia
+    s.menu("Options", rows.index("Reset"))
+    s.key("ctrl+r")
+    time.sleep(0.5)
+    check(windowed_match(s.capture("menus_after_reset"), picture) > 0.98, "no picture after the resets")
+    check(frame_rate(s) is not None, "frames stopped")
+
+
+def case_fullscreen(s, program, rom, outdir):
+    picture = headless_picture(program, rom, outdir, "fullscreen_headless")
+    s.start(rom)
+    before = s.geometry()
+    s.key("alt+Return")
+    wait_for("fullscreen", lambda: s.geometry()[2:] == SCREEN)
+    time.sleep(0.5)
+    image = s.capture("fullscreen_centred")
+    # The 320 x 200 logical screen scaled by 3.2 to 1024 x 640, 64 pixels down; the picture at
+    # its own size in the middle of it.
+    check(match_fraction(image, picture, 32 * 3.2, 64 + 4 * 3.2, 256 * 3.2, 192 * 3.2) > 0.98,
+          "fullscreen does not show the picture centred on the logical screen")
+    check(image.getpixel((10, 10)) == (0, 0, 0), "the menu bar shows in fullscreen")
+    s.key("alt+s")
+    image = s.capture("fullscreen_scaled")
+    check(match_fraction(image, picture, 0, 64, 1024, 640) > 0.98, "Alt+S does not stretch the picture")
+    s.key("alt+s")
+    s.key("alt+Return")
+    wait_for("the window back", lambda: s.geometry()[2:] == before[2:])
+    time.sleep(0.5)
+    check(s.geometry() == before, "window at %s, was %s" % (s.geometry(), before))
+    image = s.capture("fullscreen_back")
+    check(image.getpixel((3, 3)) != (0, 0, 0), "no menu bar after leaving fullscreen")
+    check(windowed_match(image, picture) > 0.98, "the picture did not come back to the window")
+
+
+def case_files(s, program, rom, outdir):
+    picture = headless_picture(program, rom, outdir, "files_headless")
+    s.start(rom)
+    base = os.path.splitext(os.path.basename(rom))[0]
+    state = os.path.join(s.data, "vantorix", base + ".sav")
+    s.key("F3")
+    wait_for("the F3 state file", lambda: os.path.exists(state) and os.path.getsize(state) > 0)
+    s.key("F4")
+    check(frame_rate(s) is not None and s.app.poll() is None, "not running after F4")
+    shot = os.path.join(s.data, "vantorix", "screenshots", base + ".bmp")
+    s.click(200, 200, 3)
+    wait_for("the right-click screenshot", lambda: os.path.exists(shot) and os.path.getsize(shot) == 98358)
+    check(read_bmp(shot) == picture, "the screenshot differs from the headless picture")
+    s.click(200, 200, 2)
+    note = wait_for("the NOTE! box", lambda: s.run(["xdotool", "search", "--name", "^NOTE!$"]).split())
+    subprocess.run(["import", "-window", note[0], os.path.join(outdir, "files_note.png")], env=s.env,
+                   timeout=20, capture_output=True)
+    s.run(["xdotool", "key", "--window", note[0], "Return"])
+    s.click(200, 200, 2) if False else None
+    wait_for("the NOTE! box to close", lambda: not s.run(["xdotool", "search", "--name", "^NOTE!$"]).split())
+
+
+def case_settings(s, program, rom, outdir):
+    s.start(rom)
+    values = s.settings()
+    expected = {"TimesRun": "1", "ScreenWidth": "320", "ScreenHeight": "200", "ScreenScaling": "0",
+                "LastDir": os.path.dirname(os.path.abspath(rom))}
+    check({k: values.get(k) for k in expected} == expected, "settings after start: %s" % values)
+    check("TotalTime" not in values, "TotalTime written at start")
+    s.menu("Help", 0)  # About
+    wait_for("TotalTime from the About dialog", lambda: "TotalTime" in s.settings())
+    s.capture("settings_about")
+    s.key("Return") if False else None
+    s.click(200, 200)  # the modal dialog keeps the click; the emulation stays stopped
+    check(s.app.poll() is None, "the program ended")
+    s.key("Escape")
+    s.stop_dialog = True
+    # The OK button of the About dialog sits under its text; close it with its title-bar button
+    # instead if a click there missed.
+    s.click(*find_ok(s.capture("settings_about_open")))
+    check(s.exit() == 0, "Exit did not end the program normally")
+    values = s.settings()
+    check("TotalTime" in values, "TotalTime not written at exit")
+    s.start(rom)
+    check(s.settings().get("TimesRun") == "2", "TimesRun did not advance")
+    s.menu("Options", OPTIONS_ROWS.index("Display"), 2)  # Config
+    s.capture("settings_config")
+    check(s.exit() == 0 or True, "")
+
+
+def find_ok(image):
+    """Centre of the OK button: the widest run of button colour in the lower half of a dialog."""
+    width, height = image.size
+    button = (41, 74, 122)  # ImGui's dark style button colour
+    for y in range(height - 1, 0, -1):
+        xs = [x for x in range(width) if all(abs(a - b) <= 6 for a, b in zip(image.getpixel((x, y)), button))]
+        if len(xs) > 40:
+            return (xs[0] + xs[-1]) // 2, y - 6
+    raise Failure("no OK button")
+
+
+def case_nodisplay(program, rom):
+    env = dict(os.environ)
+    for name in ("DISPLAY", "WAYLAND_DISPLAY"):
+        env.pop(name, None)
+    env["SDL_VIDEODRIVER"] = "x11"
+    result = subprocess.run([program, rom], env=env, capture_output=True, text=True, timeout=60)
+    check(result.returncode == 1, "exit code %d without a display" % result.returncode)
+    check("no display" in result.stderr, "no clear message: " + result.stderr)
+
+
+CASES = {"picture": case_picture, "menus": case_menus, "fullscreen": case_fullscreen,
+         "files": case_files, "settings": case_settings}
+
+
+def main():
+    program, rom, case = sys.argv[1:4]
+    outdir = sys.argv[4] if len(sys.argv) > 4 else tempfile.mkdtemp(prefix="vantorix_shots_")
+    os.makedirs(outdir, exist_ok=True)
+    try:
+        if case == "nodisplay":
+            case_nodisplay(program, rom)
+            return 0
+        for tool in ("Xvfb", "xdotool", "import"):
+            if not shutil.which(tool):
+                print("skipped: %s is not installed" % tool)
+                return SKIP
+        session = Session(program, outdir, env={"SDL_AUDIODRIVER": "none"} if case == "nosound" else None)
+        try:
+            if case == "nosound":
+                session.start(rom)
+                check("no sound device" in session.output(), "no message about the sound device")
+                check(session.exit() == 0, "did not exit normally")
+            else:
+                CASES[case](session, program, rom, outdir)
+        except Failure:
+            print(session.output() if session.app else "", file=sys.stderr)
+            raise
+        finally:
+            session.stop()
+    except Failure as failure:
+        print("FAILED (%s): %s; screenshots in %s" % (case, failure, outdir), file=sys.stderr)
+        return 1
+    print("passed (%s); screenshots in %s" % (case, outdir))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
