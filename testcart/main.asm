@@ -6,8 +6,8 @@
 ; Scene schedule. Frames are counted from the reset: frame K is the picture after the K-th
 ; completed frame. Scene k (0-10) covers frames 8 + 32k to 39 + 32k; the sound scene follows
 ; for 200 frames and the busy scene then runs for good. "sf" below is the frame within the
-; scene (frame - first frame of the scene); a scene's first frame or two may still show its
-; set-up, so pictures are best taken from sf 4 on.
+; scene (frame - first frame of the scene); its first frame or two belong to the set-up
+; (display off), so pictures are best taken from sf 4 on.
 ;
 ;   scene  frames    what it shows
 ;   0      8-39      SYSTEM: ROM banks 0-7 checked in slots 0, 1 and 2, the page mask,
@@ -85,6 +85,8 @@ irq_frame:      ld a,(irq_status)
                 ld a,(irq_status)
                 rla
                 jr nc,irq_done
+                in a,(VCOUNT)
+                ld (frame_v),a
                 ld hl,(frame_no)
                 inc hl
                 ld (frame_no),hl
@@ -253,8 +255,9 @@ _poll:          ld a,(frame_no)
                 ld (frame_seen),a
                 ret
 
-; Starts scene A at frame (target): its schedule, the common set-up, its own set-up, and its
-; first frame
+; Starts scene A at frame (target): its schedule, the common set-up and its own set-up. Its
+; frame routine first runs in the blanking time after the next frame interrupt, so sf 0
+; (and sf 1 when the set-up runs long) belongs to the set-up.
 scene_begin:    ld (scene),a
                 ld l,a                      ; HL = scene_table + 6 * A
                 ld h,0
@@ -272,9 +275,10 @@ scene_begin:    ld (scene),a
                 ld (scene_start),hl
                 ld a,d
                 or e
-                jr z,_forever
+                jr z,_store                 ; length 0: scene_end stays 0, never ends
                 add hl,de
-_forever:       ld (scene_end),hl
+                ex de,hl
+_store:         ld (scene_end),de
                 xor a
                 ld (sf),a
                 call scene_common
@@ -287,7 +291,9 @@ _forever:       ld (scene_end),hl
                 ld a,(reg1_val)
                 ld b,0x81
                 call vdp_reg
-                jr scene_frame
+                ld a,(frame_no)             ; the set-up may have run past frame
+                ld (frame_seen),a           ; interrupts: wait for a fresh one
+                ret
 
 ; Runs the current scene's routine for frame (target), with A = sf
 scene_frame:    ld hl,(target)
