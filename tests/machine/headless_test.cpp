@@ -103,6 +103,57 @@ TEST_F(Headless, RefusedCommandLinesAndFiles) {
   }
 }
 
+// Marks in cartridge RAM every byte seen at ports 0xDC (0x8000 + byte) and 0xDD (0x8100 +
+// byte), and counts pause interrupts at 0x8200; the battery file then shows what the game saw.
+std::string pad_logger_rom() {
+  std::string rom(16384, '\0');
+  const unsigned char main_loop[] = {
+      0xF3,              // 0000 DI
+      0x31, 0xF0, 0xDF,  // 0001 LD SP,0xDFF0
+      0xAF,              // 0004 XOR A
+      0x32, 0x00, 0xC0,  // 0005 LD (0xC000),A
+      0xDB, 0xDC,        // 0008 IN A,(0xDC)
+      0x6F,              // 000A LD L,A
+      0x26, 0x80,        // 000B LD H,0x80
+      0x36, 0x01,        // 000D LD (HL),1
+      0xDB, 0xDD,        // 000F IN A,(0xDD)
+      0x6F,              // 0011 LD L,A
+      0x26, 0x81,        // 0012 LD H,0x81
+      0x36, 0x01,        // 0014 LD (HL),1
+      0x18, 0xF0,        // 0016 JR 0x0008
+  };
+  const unsigned char nmi_handler[] = {
+      0xF5,              // 0066 PUSH AF
+      0x3A, 0x00, 0xC0,  // 0067 LD A,(0xC000)
+      0x3C,              // 006A INC A
+      0x32, 0x00, 0xC0,  // 006B LD (0xC000),A
+      0x32, 0x00, 0x82,  // 006E LD (0x8200),A
+      0xF1,              // 0071 POP AF
+      0xED, 0x45,        // 0072 RETN
+  };
+  rom.replace(0, sizeof main_loop, reinterpret_cast<const char*>(main_loop), sizeof main_loop);
+  rom.replace(0x66, sizeof nmi_handler, reinterpret_cast<const char*>(nmi_handler), sizeof nmi_handler);
+  return rom;
+}
+
+TEST_F(Headless, ScriptedInputReachesThePortsAndPauseEdgesCount) {
+  write("pads.sms", pad_logger_rom());
+  const run_result r = run("--frames 160 --tv alien --input 10-20:up+1 --input 30-69/20:pause --input 100-150:pause "
+                           "--input 80-89/2:left --input 80-89/2:2 pads.sms");
+  ASSERT_TRUE(r.exited);
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string srm = slurp(dir + "/data/vantorix/pads.srm");
+  ASSERT_EQ(srm.size(), 16384u);
+  std::vector<int> dc_seen, dd_seen;
+  for (int b = 0; b < 256; b++) {
+    if (srm[b]) dc_seen.push_back(b);
+    if (srm[0x100 + b]) dd_seen.push_back(b);
+  }
+  EXPECT_EQ(dc_seen, (std::vector<int>{0xDB, 0xEE, 0xFF}));  // left + 2 together; up + 1; nothing
+  EXPECT_EQ(dd_seen, (std::vector<int>{0xFF}));
+  EXPECT_EQ(srm[0x200], 3);  // frames 30-39, 50-59 and 100-150
+}
+
 TEST_F(Headless, BenchPrintsOneLine) {
   const run_result r = run("--bench --frames 30 --tv pal --country jp rom.sms");
   ASSERT_TRUE(r.exited);
