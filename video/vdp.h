@@ -45,6 +45,7 @@ void vdp_flush_tiles();
 void vdp_rebuild_tiles();
 
 // Background layer.
+extern int vdp_simd;                  // nonzero: whole tiles and sprites drawn with SSSE3
 extern uint8_t vdp_bg_priority[256];  // 0xFF where a priority background pixel covers sprites
 void vdp_draw_background(int line, uint16_t* image, int pitch);
 void vdp_draw_tile_run(int line, int vscroll, int column, int count, int x, uint16_t* image, int pitch);

@@ -34,7 +34,7 @@ void random_scene(uint32_t seed) {
 
 void draw_line(int line) { vdp_draw_background(line, video_frame_surface.pixels, test_pitch); }
 
-TEST(Background, EveryScrollMatchesThePixelRule) {
+void check_every_scroll() {
   random_scene(99);  // random name-table entries: flips, palettes and priority mixed
   const uint8_t locks[] = {0x00, 0x40, 0x80, 0xC0};
   const uint8_t vscrolls[] = {0, 16, 200, 223, 224, 255};
@@ -57,6 +57,17 @@ TEST(Background, EveryScrollMatchesThePixelRule) {
           }
           for (int x = 256; x < test_pitch; x++) ASSERT_EQ(frame_pixel(line, x), untouched) << "beyond the picture";
         }
+}
+
+TEST(Background, EveryScrollMatchesThePixelRule) {
+  const int simd_here = vdp_simd;
+  for (int simd : {0, 1}) {
+    if (simd && !simd_here) continue;
+    SCOPED_TRACE(simd ? "SSSE3 tiles" : "plain tiles");
+    vdp_simd = simd;
+    check_every_scroll();
+  }
+  vdp_simd = simd_here;
 }
 
 // Named cases on a plain name table (no flips, background palette, pattern = column + 32 x

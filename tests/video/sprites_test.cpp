@@ -63,17 +63,42 @@ std::vector<Sprite> with(std::vector<Sprite> list, Sprite extra) {
   return list;
 }
 
+struct WalkCase {
+  const char* name;
+  uint8_t reg0, reg1, reg6;
+  int limit;
+  std::vector<Sprite> sprites;  // sprites 0, 1, ...; the next one gets Y 208
+  int line;
+  Pieces shows;                 // every other pixel of the row stays untouched
+  bool collision;
+};
+
+void check_walk(const WalkCase& c) {
+  SCOPED_TRACE(c.name);
+  sprite_scene();
+  vdp_regs[0] = c.reg0;
+  vdp_regs[1] = uint8_t(0x40 | c.reg1);
+  vdp_regs[6] = c.reg6;
+  vdp_sprite_limit = c.limit;
+  for (size_t i = 0; i < c.sprites.size(); i++) set_sprite(int(i), c.sprites[i].y, c.sprites[i].x, c.sprites[i].pattern);
+  if (c.sprites.size() < 64) set_sprite(int(c.sprites.size()), 208, 0, 0);
+  std::string expect(test_pitch, '.');
+  for (const auto& [x, text] : c.shows) expect.replace(x, text.size(), text);
+
+  vdp_draw_sprites(c.line, video_frame_surface.pixels, test_pitch);
+  EXPECT_EQ(shown(c.line, 0, test_pitch), expect);
+  EXPECT_EQ((vdp_status & 0x20) != 0, c.collision) << "drawing pass";
+
+  // The checking pass finds the same collisions and draws nothing.
+  vdp_status = 0;
+  for (uint16_t& p : video_frame_surface.pixels) p = untouched;
+  vdp_check_sprites(c.line);
+  EXPECT_EQ(shown(c.line, 0, test_pitch), std::string(test_pitch, '.'));
+  EXPECT_EQ((vdp_status & 0x20) != 0, c.collision) << "checking pass";
+}
+
 TEST(Sprites, Walk) {
-  struct Case {
-    const char* name;
-    uint8_t reg0, reg1, reg6;
-    int limit;
-    std::vector<Sprite> sprites;  // sprites 0, 1, ...; the next one gets Y 208
-    int line;
-    Pieces shows;                 // every other pixel of the row stays untouched
-    bool collision;
-  };
-  const Case cases[] = {
+  const WalkCase cases[] = {
       {"Y 208 in sprite 0 hides all", 0, 0, 0, 0, {{208, 0, 1}, {0, 0, 1}, {0, 0, 1}}, 0, {}, false},
       {"Y 208 in sprite 5 ends the walk", 0, 0, 0, 0,
        {{0, 0, 1}, {100, 0, 1}, {100, 0, 1}, {100, 0, 1}, {100, 0, 1}, {208, 0, 1}, {0, 20, 1}}, 0,
@@ -108,42 +133,34 @@ TEST(Sprites, Walk) {
       {"8 x 16 ends after 16 lines", 0, 0x02, 0, 0, {{0, 90, 0x11}}, 16, {}, false},
       {"8 x 8 ends after 8 lines", 0, 0, 0, 0, {{0, 90, 0x11}}, 8, {}, false},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    sprite_scene();
-    vdp_regs[0] = c.reg0;
-    vdp_regs[1] = uint8_t(0x40 | c.reg1);
-    vdp_regs[6] = c.reg6;
-    vdp_sprite_limit = c.limit;
-    for (size_t i = 0; i < c.sprites.size(); i++) set_sprite(int(i), c.sprites[i].y, c.sprites[i].x, c.sprites[i].pattern);
-    if (c.sprites.size() < 64) set_sprite(int(c.sprites.size()), 208, 0, 0);
-    std::string expect(test_pitch, '.');
-    for (const auto& [x, text] : c.shows) expect.replace(x, text.size(), text);
-
-    vdp_draw_sprites(c.line, video_frame_surface.pixels, test_pitch);
-    EXPECT_EQ(shown(c.line, 0, test_pitch), expect);
-    EXPECT_EQ((vdp_status & 0x20) != 0, c.collision) << "drawing pass";
-
-    // The checking pass finds the same collisions and draws nothing.
-    vdp_status = 0;
-    for (uint16_t& p : video_frame_surface.pixels) p = untouched;
-    vdp_check_sprites(c.line);
-    EXPECT_EQ(shown(c.line, 0, test_pitch), std::string(test_pitch, '.'));
-    EXPECT_EQ((vdp_status & 0x20) != 0, c.collision) << "checking pass";
+  const int simd_here = vdp_simd;
+  for (int simd : {0, 1}) {
+    if (simd && !simd_here) continue;
+    SCOPED_TRACE(simd ? "SSSE3 sprites" : "plain sprites");
+    vdp_simd = simd;
+    for (const WalkCase& c : cases) check_walk(c);
   }
+  vdp_simd = simd_here;
 }
 
 TEST(Sprites, BackgroundPriority) {
-  sprite_scene();
-  vdp_regs[1] = 0x40;
-  set_sprite(0, 0, 70, 1);
-  set_sprite(1, 0, 70, 0x10);
-  set_sprite(2, 208, 0, 0);
-  vdp_bg_priority[70] = 0xFF;
-  vdp_draw_sprites(0, video_frame_surface.pixels, test_pitch);
-  // Sprite 0 is hidden at pixel 70 but still owns it: sprite 1 neither shows there nor elsewhere.
-  EXPECT_EQ(shown(0, 70, 8), ".2345678");
-  EXPECT_NE(vdp_status & 0x20, 0);
+  const int simd_here = vdp_simd;
+  for (int simd : {0, 1}) {
+    if (simd && !simd_here) continue;
+    SCOPED_TRACE(simd ? "SSSE3 sprites" : "plain sprites");
+    vdp_simd = simd;
+    sprite_scene();
+    vdp_regs[1] = 0x40;
+    set_sprite(0, 0, 70, 1);
+    set_sprite(1, 0, 70, 0x10);
+    set_sprite(2, 208, 0, 0);
+    vdp_bg_priority[70] = 0xFF;
+    vdp_draw_sprites(0, video_frame_surface.pixels, test_pitch);
+    // Sprite 0 is hidden at pixel 70 but still owns it: sprite 1 shows neither there nor elsewhere.
+    EXPECT_EQ(shown(0, 70, 8), ".2345678");
+    EXPECT_NE(vdp_status & 0x20, 0);
+  }
+  vdp_simd = simd_here;
 }
 
 TEST(Sprites, CheckingPassRestsWhileTheBitIsSet) {
