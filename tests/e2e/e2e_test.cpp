@@ -1,0 +1,260 @@
+// End-to-end runs of the test cartridge (testcart/main.asm lists its scenes and their frames)
+// through the headless program: the battery counter across two runs, golden pictures of the
+// scenes and a golden recording of the sound scene. Every test gets a fresh per-user
+// directory, so the cartridge's battery counter starts from 1 and the pictures stay fixed.
+//
+// A failing picture is written to e2e_failures/<case>.bmp in the working directory. To look
+// at or listen to every case, set VANTORIX_E2E_OUT to a directory: each case's bitmap and the
+// sound scene's recording (sound.wav) are written there. The same files come from the
+// command line, e.g.
+//   vantorix --headless --tv alien --frames 560 --wav sound.wav vantorix_test.sms
+//   vantorix --headless --tv alien --frames 52 --screenshot hscroll_fine.bmp vantorix_test.sms
+// Pictures in tests/e2e/data/<case>.png show what each reference looks like.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<uint8_t> read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string read_text(const std::string& path) {
+  std::vector<uint8_t> bytes = read_file(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// Each test runs the program with a fresh directory standing in for the user's data and
+// config directories.
+class CartridgeRun : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "vantorix_e2e_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    home = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(home, ignored);
+  }
+  // Runs the headless program unthrottled on the test cartridge; true on success, else the
+  // failure is recorded with the program's output
+  bool run(const std::string& args) const {
+    const std::string command = "XDG_DATA_HOME='" + home + "' XDG_CONFIG_HOME='" + home + "' '" VANTORIX_PROGRAM
+                                "' --headless --tv alien " + args + " '" VANTORIX_TESTCART "' >'" + home +
+                                "/run.log' 2>&1";
+    if (std::system(command.c_str()) == 0) return true;
+    ADD_FAILURE() << "the run failed: " << args << "\n" << read_text(home + "/run.log");
+    return false;
+  }
+  std::string home;
+};
+
+uint32_t get16(const std::vector<uint8_t>& b, size_t at) { return b[at] | b[at + 1] << 8; }
+uint32_t get32(const std::vector<uint8_t>& b, size_t at) { return get16(b, at) | get16(b, at + 2) << 16; }
+
+uint64_t fnv1a(const uint8_t* data, size_t size) {
+  uint64_t hash = 0xcbf29ce484222325ull;
+  for (size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 0x100000001b3ull;
+  return hash;
+}
+
+std::string hex64(uint64_t v) {
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%016llx", static_cast<unsigned long long>(v));
+  return text;
+}
+
+// Decodes the 256 x 192 screenshot (16-bit 5-5-5, bottom row first) to 8-bit RGB, top row
+// first; empty when the file is not such a bitmap
+std::vector<uint8_t> decode_screenshot(const std::vector<uint8_t>& bmp) {
+  if (bmp.size() != 98358 || bmp[0] != 'B' || bmp[1] != 'M' || get32(bmp, 10) != 54 ||
+      get32(bmp, 18) != 256 || get32(bmp, 22) != 192 || get16(bmp, 28) != 16 || get32(bmp, 30) != 0)
+    return {};
+  std::vector<uint8_t> rgb;
+  rgb.reserve(256 * 192 * 3);
+  for (int y = 0; y < 192; ++y) {
+    for (int x = 0; x < 256; ++x) {
+      uint32_t p = get16(bmp, 54 + ((191 - y) * 256 + x) * 2);
+      for (int shift : {10, 5, 0}) {
+        uint32_t c = (p >> shift) & 31;
+        rgb.push_back(static_cast<uint8_t>(c << 3 | c >> 2));
+      }
+    }
+  }
+  return rgb;
+}
+
+// Copies FILE to the directory named by VANTORIX_E2E_OUT, if set, as NAME
+void keep_for_people(const std::string& file, const std::string& name) {
+  const char* dir = std::getenv("VANTORIX_E2E_OUT");
+  if (dir == nullptr || *dir == 0) return;
+  fs::create_directories(dir);
+  fs::copy_file(file, fs::path(dir) / name, fs::copy_options::overwrite_existing);
+}
+
+// ---------------------------------------------------------------- battery RAM
+
+// The cartridge keeps a run counter in both cart RAM pages ("VTX0" / "VTX1" and a 16-bit
+// count at offsets 4 and 16388 of the 32 KB battery file) and adds one at every start.
+TEST_F(CartridgeRun, BatteryCounterAdvancesAcrossRuns) {
+  const std::string srm = home + "/vantorix/vantorix_test.srm";
+  for (uint32_t count = 1; count <= 2; ++count) {
+    SCOPED_TRACE("run " + std::to_string(count));
+    ASSERT_TRUE(run("--frames 200"));
+    std::vector<uint8_t> ram = read_file(srm);
+    ASSERT_EQ(ram.size(), 32768u);
+    EXPECT_EQ(std::memcmp(ram.data(), "VTX0", 4), 0);
+    EXPECT_EQ(std::memcmp(ram.data() + 16384, "VTX1", 4), 0);
+    EXPECT_EQ(get16(ram, 4), count);
+    EXPECT_EQ(get16(ram, 16388), count);
+  }
+}
+
+// ---------------------------------------------------------------- pictures
+
+struct GoldenPicture {
+  const char* name;
+  int frames;        // the picture after this many frames
+  const char* args;  // further options
+  uint64_t hash;     // FNV-1a of the decoded RGB pixels, top row first
+};
+
+// Frames are chosen well inside each scene (or inside a scene's phase).
+const GoldenPicture golden_pictures[] = {
+    {"system", 20, "", 0xa4ce33150439ef14ull},
+    {"system_japan", 20, "--country jp", 0x946800166675a629ull},
+    {"system_pause_and_pad", 30, "--input 10-12:pause --input 20-21:pause --input 25-30:up+2+right", 0x14e29f7f59209a98ull},
+    {"hscroll_fine", 52, "", 0x3b3f17d45a06c48bull},
+    {"hscroll_coarse", 60, "", 0xe813f3df32ade9efull},
+    {"hscroll_fine_and_coarse", 68, "", 0xd127e42e27e6b983ull},
+    {"vscroll_100", 84, "", 0xc650cf6f4c6932b6ull},
+    {"vscroll_wrap_216", 92, "", 0xe91d757f53607ddcull},
+    {"vscroll_240", 100, "", 0x594fa0826712e3d1ull},
+    {"locks_off", 116, "", 0x7787c60fad96a8c4ull},
+    {"locks_on", 130, "", 0x3ffbc568c64d2160ull},
+    {"tiles_flips_palettes_priority", 156, "", 0xd6bfc3c4d6cb1feaull},
+    {"sprites_edges", 176, "", 0xe5ccf2f333ce3205ull},
+    {"sprites_shifted", 184, "", 0xa6e177ba8ec8b906ull},
+    {"sprites_left_column_hidden", 194, "", 0x9aea88ee4a526ff1ull},
+    {"tall_sprites_high_tiles", 210, "", 0x819d827f6810c3f4ull},
+    {"tall_sprites_low_tiles", 226, "", 0xf5f6efb8df2a3452ull},
+    {"many_sprites", 248, "", 0x3e570576f0a22c12ull},
+    {"collision_overlap", 276, "", 0xad3b9263a4f4ad4cull},
+    {"collision_touch", 292, "", 0x5a7cd3ff2d546b57ull},
+    {"raster_split", 310, "", 0x63fd0f8aca3ee79bull},
+    {"display_off_band", 350, "", 0xc6bf9dc67afa4aadull},
+    {"busy", 600, "", 0xa048d00f159487efull},
+    {"busy_from_button_2", 40, "--input 0-8:2", 0xeb66c090a60f645bull},
+};
+
+void PrintTo(const GoldenPicture& c, std::ostream* out) { *out << c.name; }
+
+class GoldenPictureTest : public CartridgeRun, public testing::WithParamInterface<GoldenPicture> {};
+
+TEST_P(GoldenPictureTest, MatchesReference) {
+  const GoldenPicture& c = GetParam();
+  const std::string shot = home + "/" + c.name + ".bmp";
+  const std::string options = "--frames " + std::to_string(c.frames) + " " + c.args;
+  ASSERT_TRUE(run(options + " --screenshot '" + shot + "'"));
+  keep_for_people(shot, std::string(c.name) + ".bmp");
+  std::vector<uint8_t> rgb = decode_screenshot(read_file(shot));
+  ASSERT_FALSE(rgb.empty()) << "not a 256 x 192 16-bit bitmap: " << shot;
+  uint64_t hash = fnv1a(rgb.data(), rgb.size());
+  if (hash != c.hash) {
+    fs::create_directories("e2e_failures");
+    const std::string kept = "e2e_failures/" + std::string(c.name) + ".bmp";
+    fs::copy_file(shot, kept, fs::copy_options::overwrite_existing);
+    ADD_FAILURE() << "picture " << c.name << " differs: hash " << hex64(hash) << ", reference "
+                  << hex64(c.hash) << "; written to " << fs::absolute(kept).string()
+                  << " (reference: tests/e2e/data/" << c.name << ".png; options: " << options << ")";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, GoldenPictureTest, testing::ValuesIn(golden_pictures),
+                         [](const testing::TestParamInfo<GoldenPicture>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- sound
+
+// Sample data of a 44,100 Hz 16-bit mono WAV file; empty when the file is not one
+std::vector<int16_t> decode_wav(const std::vector<uint8_t>& wav) {
+  if (wav.size() < 12 || std::memcmp(wav.data(), "RIFF", 4) != 0 || std::memcmp(wav.data() + 8, "WAVE", 4) != 0)
+    return {};
+  bool format_ok = false;
+  for (size_t at = 12; at + 8 <= wav.size();) {
+    uint32_t size = get32(wav, at + 4);
+    if (at + 8 + size > wav.size()) return {};
+    if (std::memcmp(wav.data() + at, "fmt ", 4) == 0 && size >= 16)
+      format_ok = get16(wav, at + 8) == 1 && get16(wav, at + 10) == 1 && get32(wav, at + 12) == 44100 &&
+                  get16(wav, at + 22) == 16;
+    if (std::memcmp(wav.data() + at, "data", 4) == 0) {
+      if (!format_ok) return {};
+      std::vector<int16_t> samples(size / 2);
+      for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>(get16(wav, at + 8 + 2 * i));
+      return samples;
+    }
+    at += 8 + size + (size & 1);
+  }
+  return {};
+}
+
+// Frequency of a square wave from its crossings of the mean, in Hz
+double crossing_frequency(const std::vector<int16_t>& s, size_t first, size_t count) {
+  double mean = 0;
+  for (size_t i = first; i < first + count; ++i) mean += s[i];
+  mean /= static_cast<double>(count);
+  int crossings = 0;
+  for (size_t i = first + 1; i < first + count; ++i)
+    if ((s[i - 1] - mean) * (s[i] - mean) < 0) ++crossings;
+  return crossings / 2.0 / (static_cast<double>(count) / 44100.0);
+}
+
+// The recording of the sound scene. Frame k of the recording (882 samples) holds what the
+// PSG played during emulated frame k + 1; the scene starts at frame 360 and its steps two
+// frames later (testcart/sound.inc).
+TEST_F(CartridgeRun, SoundSceneRecordingMatchesReference) {
+  const std::string wav = home + "/sound.wav";
+  ASSERT_TRUE(run("--frames 560 --wav '" + wav + "'"));
+  keep_for_people(wav, "sound.wav");
+  std::vector<int16_t> s = decode_wav(read_file(wav));
+  ASSERT_GE(s.size(), 558u * 882u) << "the recording stops before the sound scene ends";
+
+  struct Tone {
+    const char* name;
+    int first_frame, last_frame;  // frames of the recording
+    double hz;
+  };
+  const Tone tones[] = {
+      {"tone 0, period 253", 361, 379, 440.4},
+      {"tone 1, period 127", 381, 399, 873.9},
+      {"tone 2, period 507", 401, 419, 220.3},
+      {"tone 0 after its period became 126", 432, 439, 880.8},
+      {"tone 1 under its envelope, period 190", 533, 549, 585.6},
+  };
+  for (const Tone& t : tones) {
+    SCOPED_TRACE(t.name);
+    double hz = crossing_frequency(s, t.first_frame * 882u, (t.last_frame - t.first_frame + 1) * 882u);
+    EXPECT_NEAR(hz, t.hz, t.hz * 0.03);
+  }
+  for (size_t i = 552 * 882; i < 558 * 882; ++i) ASSERT_EQ(s[i], 0) << "silence expected at sample " << i;
+
+  const uint64_t reference = 0x665bc83f2c833038ull;
+  uint64_t hash = fnv1a(reinterpret_cast<const uint8_t*>(s.data()), s.size() * 2);
+  EXPECT_EQ(hex64(hash), hex64(reference)) << "the recording differs; set VANTORIX_E2E_OUT to keep it and listen";
+}
+
+}  // namespace
