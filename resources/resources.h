@@ -67,9 +67,8 @@ inline constexpr resource_accelerator resource_accelerators[] = {
 // Dialog 103.
 inline constexpr const char* resource_about_title = "About Vantorix";
 inline constexpr const char* resource_about_credits =
-    "Vantorix (Build 100), a Sega Master System emulator.\n"
-    "Thanks to our graphics contributor for help with the pictures,\n"
-    "and to the authors of the RAZE Z80 emulator for their Z80 core.";
+    "Vantorix (Build 100), a Sega Master System emulator. Thanks to our graphics contributor for "
+    "help with the pictures, and to the authors of the RAZE Z80 emulator for their Z80 core.";
 inline constexpr int resource_about_stats_id = 1029;
 
 // Dialog 119.

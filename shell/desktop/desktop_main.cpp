@@ -8,7 +8,9 @@
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
 
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "machine/cpu_core.h"
@@ -321,8 +323,10 @@ int desktop_main(int argc, char** argv) {
   }
   host_menu_check(40031, snd_enabled);
   if (rom_argument) {
+    // As the file dialog would give it: absolute, so LastDir names a real directory.
+    char absolute[PATH_MAX];
     snd_pause();
-    host_open_rom_path(rom_argument);
+    host_open_rom_path(realpath(rom_argument, absolute) ? absolute : rom_argument);
   }
   ui_frames_due = settle_frames;
   run_loop();

@@ -33,38 +33,56 @@ void close_dialog() {
   snd_resume();
 }
 
+// Text wrapped at the dialog's width, which the window's width bounds.
+void wrapped_text(const char* text) {
+  ImGui::PushTextWrapPos(ImGui::GetIO().DisplaySize.x - 40);
+  ImGui::TextUnformatted(text);
+  ImGui::PopTextWrapPos();
+}
+
 void draw_about() {
-  ImGui::TextUnformatted(resource_about_credits);
+  wrapped_text(resource_about_credits);
   ImGui::Spacing();
+  // Control 1029, a disabled edit control: the statistics line, greyed in a frame.
+  ImGui::PushID(resource_about_stats_id);
   ImGui::BeginDisabled();
-  ImGui::SetNextItemWidth(ImGui::CalcTextSize(about_line).x + ImGui::GetStyle().FramePadding.x * 2);
-  ImGui::InputText("##1029", about_line, sizeof about_line, ImGuiInputTextFlags_ReadOnly);
+  ImGui::PushStyleColor(ImGuiCol_ChildBg, ImGui::GetStyleColorVec4(ImGuiCol_FrameBg));
+  float wrap = ImGui::GetIO().DisplaySize.x - 40;
+  ImVec2 text = ImGui::CalcTextSize(about_line, nullptr, false, wrap - 8);
+  ImGui::BeginChild("statistics", ImVec2(text.x + 8, text.y + 8));
+  ImGui::SetCursorPos(ImVec2(4, 4));
+  ImGui::PushTextWrapPos(text.x + 4);
+  ImGui::TextUnformatted(about_line);
+  ImGui::PopTextWrapPos();
+  ImGui::EndChild();
+  ImGui::PopStyleColor();
   ImGui::EndDisabled();
+  ImGui::PopID();
   if (ImGui::Button("OK##1", ImVec2(80, 0))) close_dialog();
 }
 
-// One radio group; the checked radio is the one whose value equals current.
+// One radio group in two rows; the checked radio is the one whose value equals current.
+// A choice writes its setting at once.
 template <size_t n>
 void draw_radio_group(const char* title, const resource_choice (&choices)[n], int* current, const char* setting) {
-  ImGui::BeginGroup();
   ImGui::TextUnformatted(title);
-  for (const resource_choice& choice : choices) {
+  for (size_t i = 0; i < n; i++) {
+    const resource_choice& choice = choices[i];
     char label[32];
     snprintf(label, sizeof label, "%s##%d", choice.text, choice.id);
+    size_t column = i % ((n + 1) / 2);
+    if (column) ImGui::SameLine(ImGui::GetStyle().WindowPadding.x + ImGui::GetFontSize() * 4.5f * float(column));
     if (ImGui::RadioButton(label, *current == choice.value)) {
       *current = choice.value;
       host_settings_write(setting, uint32_t(choice.value));
     }
   }
-  ImGui::EndGroup();
 }
 
 void draw_fullscreen() {
   ImGui::TextUnformatted("Fullscreen Video Resolution");
   draw_radio_group("Width", resource_widths, &video_screen_width, "ScreenWidth");
-  ImGui::SameLine();
   ImGui::TextUnformatted("X");
-  ImGui::SameLine();
   draw_radio_group("Height", resource_heights, &video_screen_height, "ScreenHeight");
   char label[48];
   snprintf(label, sizeof label, "%s##%d", resource_scaling_box.text, resource_scaling_box.id);
@@ -78,9 +96,7 @@ void draw_fullscreen() {
   }
   ImGui::EndDisabled();
   ImGui::TextUnformatted("!!!!WARNING!!!!");
-  ImGui::PushTextWrapPos(ImGui::GetFontSize() * 24);
-  ImGui::TextUnformatted(resource_fullscreen_warning);
-  ImGui::PopTextWrapPos();
+  wrapped_text(resource_fullscreen_warning);
   if (ImGui::Button("OK##1", ImVec2(80, 0))) close_dialog();
 }
 

@@ -29,6 +29,10 @@ class Failure(Exception):
     pass
 
 
+class Skip(Exception):
+    pass
+
+
 class Picture:
     """An RGB image read from ImageMagick's binary PPM output."""
 
@@ -130,6 +134,13 @@ class Session:
         self.env.update(env or {})
         self.app = None
         self.window = None
+        # A window manager, as on a desktop: it gives the window the focus and carries out
+        # fullscreen requests.
+        self.wm = None
+        if shutil.which("openbox"):
+            self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env, stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL)
+            time.sleep(1)
 
     def start(self, *args):
         self.log = open(os.path.join(self.home, "program.log"), "w+")
@@ -153,7 +164,13 @@ class Session:
         return result.stdout
 
     def title(self):
-        return self.run(["xdotool", "getwindowname", self.window]).strip()
+        return self.name_of(self.window)
+
+    def name_of(self, window):
+        return self.run(["xdotool", "getwindowname", window]).strip() if window else ""
+
+    def active_window(self):
+        return self.run(["xdotool", "getactivewindow"]).strip()
 
     def geometry(self):
         values = {}
@@ -173,7 +190,16 @@ class Session:
         time.sleep(0.4)
 
     def key(self, keys):
-        self.run(["xdotool", "key", "--clearmodifiers", keys])
+        """Presses a key, or a combination such as alt+Return: modifiers held down one by one,
+        since a combination sent in one go can reach the program before its modifiers do."""
+        *modifiers, key = keys.split("+")
+        for modifier in modifiers:
+            self.run(["xdotool", "keydown", modifier])
+            time.sleep(0.1)
+        self.run(["xdotool", "key", key])
+        time.sleep(0.1)
+        for modifier in reversed(modifiers):
+            self.run(["xdotool", "keyup", modifier])
         time.sleep(0.6)
 
     def menu(self, top, row, sub_row=None):
@@ -205,6 +231,9 @@ class Session:
             except subprocess.TimeoutExpired:
                 self.app.kill()
                 self.app.wait()
+        if self.wm:
+            self.wm.terminate()
+            self.wm.wait(10)
         self.xvfb.terminate()
         self.xvfb.wait(10)
         shutil.rmtree(self.home, ignore_errors=True)
@@ -225,7 +254,9 @@ def headless_picture(program, rom, outdir, name, extra=()):
     subprocess.run([program, "--headless", "--frames", "100", *extra, "--screenshot", shot, rom], check=True,
                    timeout=60, capture_output=True)
     subprocess.run(["convert", shot, os.path.join(outdir, name + ".png")], timeout=20, capture_output=True)
-    return read_bmp(shot)
+    picture = read_bmp(shot)
+    check(len(colours(picture)) > 1, "the headless run drew no picture to compare with")
+    return picture
 
 
 def windowed_match(image, picture, left_hidden=False):
@@ -310,6 +341,8 @@ def case_menus(s, program, rom, outdir):
 
 
 def case_fullscreen(s, program, rom, outdir):
+    if not s.wm:
+        raise Skip("fullscreen needs a window manager (openbox)")
     picture = headless_picture(program, rom, outdir, "fullscreen_headless")
     s.start(rom)
     before = s.geometry()
@@ -339,61 +372,60 @@ def case_files(s, program, rom, outdir):
     picture = headless_picture(program, rom, outdir, "files_headless")
     s.start(rom)
     base = os.path.splitext(os.path.basename(rom))[0]
+    shot = os.path.join(s.data, "vantorix", "screenshots", base + ".bmp")
+    s.click(200, 200, 3)
+    wait_for("the right-click screenshot", lambda: os.path.exists(shot) and os.path.getsize(shot) == 98358)
+    shutil.copy(shot, os.path.join(outdir, "files_right_click.bmp"))
+    check(read_bmp(shot) == picture, "the screenshot differs from the headless picture")
     state = os.path.join(s.data, "vantorix", base + ".sav")
     s.key("F3")
     wait_for("the F3 state file", lambda: os.path.exists(state) and os.path.getsize(state) > 0)
     s.key("F4")
     check(frame_rate(s) is not None and s.app.poll() is None, "not running after F4")
-    shot = os.path.join(s.data, "vantorix", "screenshots", base + ".bmp")
-    s.click(200, 200, 3)
-    wait_for("the right-click screenshot", lambda: os.path.exists(shot) and os.path.getsize(shot) == 98358)
-    check(read_bmp(shot) == picture, "the screenshot differs from the headless picture")
     s.click(200, 200, 2)
-    note = wait_for("the NOTE! box", lambda: s.run(["xdotool", "search", "--name", "^NOTE!$"]).split())
-    subprocess.run(["import", "-window", note[0], os.path.join(outdir, "files_note.png")], env=s.env,
-                   timeout=20, capture_output=True)
-    s.run(["xdotool", "key", "--window", note[0], "Return"])
-    s.click(200, 200, 2) if False else None
-    wait_for("the NOTE! box to close", lambda: not s.run(["xdotool", "search", "--name", "^NOTE!$"]).split())
+    note = wait_for("the NOTE! box", lambda: s.active_window() if s.name_of(s.active_window()) == "NOTE!" else None)
+    subprocess.run(["import", "-window", "root", os.path.join(outdir, "files_note.png")], env=s.env, timeout=20,
+                   capture_output=True)
+    s.run(["xdotool", "key", "--window", note, "Return"])
+    wait_for("the NOTE! box to close", lambda: s.name_of(s.active_window()) != "NOTE!")
+    check(s.app.poll() is None, "the program ended with the box")
 
 
 def case_settings(s, program, rom, outdir):
     s.start(rom)
-    values = s.settings()
     expected = {"TimesRun": "1", "ScreenWidth": "320", "ScreenHeight": "200", "ScreenScaling": "0",
                 "LastDir": os.path.dirname(os.path.abspath(rom))}
+    values = s.settings()
     check({k: values.get(k) for k in expected} == expected, "settings after start: %s" % values)
     check("TotalTime" not in values, "TotalTime written at start")
     s.menu("Help", 0)  # About
     wait_for("TotalTime from the About dialog", lambda: "TotalTime" in s.settings())
-    s.capture("settings_about")
-    s.key("Return") if False else None
-    s.click(200, 200)  # the modal dialog keeps the click; the emulation stays stopped
-    check(s.app.poll() is None, "the program ended")
-    s.key("Escape")
-    s.stop_dialog = True
-    # The OK button of the About dialog sits under its text; close it with its title-bar button
-    # instead if a click there missed.
-    s.click(*find_ok(s.capture("settings_about_open")))
+    s.click(*ok_button(s.capture("settings_about")))
+    s.menu("Options", OPTIONS_ROWS.index("Display"), 2)  # Config
+    s.click(*ok_button(s.capture("settings_config")))
+    s.menu("Options", OPTIONS_ROWS.index("Input"), 0)  # Set Up Controllers
+    s.click(*ok_button(s.capture("settings_controllers")))
+    s.capture("settings_dialogs_closed")
     check(s.exit() == 0, "Exit did not end the program normally")
-    values = s.settings()
-    check("TotalTime" in values, "TotalTime not written at exit")
+    check("TotalTime" in s.settings(), "TotalTime not written at exit")
     s.start(rom)
     check(s.settings().get("TimesRun") == "2", "TimesRun did not advance")
-    s.menu("Options", OPTIONS_ROWS.index("Display"), 2)  # Config
-    s.capture("settings_config")
-    check(s.exit() == 0 or True, "")
+    check(s.exit() == 0, "the second run did not end normally")
 
 
-def find_ok(image):
-    """Centre of the OK button: the widest run of button colour in the lower half of a dialog."""
+def ok_button(image):
+    """Centre of a dialog's OK button: the lowest wide run of button blue in the picture."""
     width, height = image.size
-    button = (41, 74, 122)  # ImGui's dark style button colour
     for y in range(height - 1, 0, -1):
-        xs = [x for x in range(width) if all(abs(a - b) <= 6 for a, b in zip(image.getpixel((x, y)), button))]
-        if len(xs) > 40:
-            return (xs[0] + xs[-1]) // 2, y - 6
-    raise Failure("no OK button")
+        run = [x for x in range(width) if is_button_blue(image.getpixel((x, y)))]
+        if len(run) >= 60:
+            return (run[0] + run[-1]) // 2, y - 5
+    raise Failure("no OK button on the screen")
+
+
+def is_button_blue(pixel):
+    r, g, b = pixel
+    return 30 <= r <= 50 and 60 <= g <= 85 and 100 <= b <= 125
 
 
 def case_nodisplay(program, rom):
@@ -438,6 +470,9 @@ def main():
     except Failure as failure:
         print("FAILED (%s): %s; screenshots in %s" % (case, failure, outdir), file=sys.stderr)
         return 1
+    except Skip as reason:
+        print("skipped: %s" % reason)
+        return SKIP
     print("passed (%s); screenshots in %s" % (case, outdir))
     return 0
 
