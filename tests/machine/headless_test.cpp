@@ -4,10 +4,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -158,7 +158,15 @@ TEST_F(Headless, BenchPrintsOneLine) {
   const run_result r = run("--bench --frames 30 --tv pal --country jp rom.sms");
   ASSERT_TRUE(r.exited);
   EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_TRUE(std::regex_match(r.out, std::regex("frames=30 seconds=[0-9.]+ fps=[0-9.]+ mhz=[0-9.]+\n"))) << r.out;
+  int frames = 0, used = 0;
+  double seconds = -1, fps = -1, mhz = -1;
+  ASSERT_EQ(sscanf(r.out.c_str(), "frames=%d seconds=%lf fps=%lf mhz=%lf\n%n", &frames, &seconds, &fps, &mhz, &used), 4)
+      << r.out;
+  EXPECT_EQ(size_t(used), r.out.size()) << r.out;
+  EXPECT_EQ(frames, 30);
+  EXPECT_GT(seconds, 0);
+  EXPECT_GT(fps, 0);
+  EXPECT_GT(mhz, 0);
 }
 
 }  // namespace
