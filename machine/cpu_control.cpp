@@ -39,10 +39,11 @@ bool irq_acceptable() { return cpu_irq_line && cpu_iff1 && !cpu_ei_shadow; }
 }  // namespace
 
 void cpu_update_attention() {
-  cpu_attention = uint8_t(cpu_nmi_pending | (cpu_irq_line & cpu_iff1) | cpu_halted | cpu_ei_shadow | cpu_ld_a_ir);
+  const bool attention = cpu_nmi_pending | (cpu_irq_line & cpu_iff1) | cpu_halted | cpu_ei_shadow | cpu_ld_a_ir;
+  cpu_run_limit = attention ? INT_MIN : cpu_run_target;
 }
 
-// Runs at an instruction boundary while cpu_attention is set: takes a pending interrupt, ends
+// Runs at an instruction boundary when cpu_run_limit asks for it: takes a pending interrupt, ends
 // the one-instruction shadows, and lets a HALT spend the rest of the run. Returns the cycles used.
 int cpu_boundary(int target) {
   int used = 0;

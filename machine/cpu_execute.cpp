@@ -1,4 +1,6 @@
 // The run loop and the unprefixed opcodes, which with a DD or FD prefix work on IX or IY.
+// The opcode switch must become one jump table; bit-test clusters would turn it into a search tree.
+#pragma GCC optimize("no-bit-tests")
 #include "machine/cpu_cycles.h"
 #include "machine/cpu_internal.h"
 
@@ -16,44 +18,57 @@ uint8_t* const reg = cpu_regs;
 template <int XY>
 constexpr uint8_t r8[8] = {B, C, D, E, XY + 1, XY, 0, A};
 template <int XY>
-constexpr uint8_t rp[4] = {BC, DE, XY, SP};   // rp[p]: BC DE HL SP
+constexpr uint8_t rp[4] = {BC, DE, XY, SP};   // rp[p_of(op)]: BC DE HL SP
 template <int XY>
-constexpr uint8_t rp2[4] = {BC, DE, XY, AF};  // rp2[p]: BC DE HL AF
+constexpr uint8_t rp2[4] = {BC, DE, XY, AF};  // rp2[p_of(op)]: BC DE HL AF
 
-// cc[y]: NZ Z NC C PO PE P M.
+// cc[y_of(op)]: NZ Z NC C PO PE P M.
+constexpr int y_of(uint8_t op) { return (op >> 3) & 7; }
+constexpr int z_of(uint8_t op) { return op & 7; }
+constexpr int p_of(uint8_t op) { return (op >> 4) & 3; }
+
 bool condition(int y) {
   constexpr uint8_t mask[4] = {cpu_fz, cpu_fc, cpu_fp, cpu_fs};
   return ((reg[F] & mask[y >> 1]) != 0) == bool(y & 1);
 }
 
 // The address of a memory operand: HL, or IX/IY plus the displacement byte (which sets MEMPTR).
+// The interpreter keeps PC in a local while it runs; the prefix groups and the boundary check
+// work on cpu_pc, so it is handed over around their calls.
+inline uint8_t fetch(uint16_t& pc) {
+  const uint16_t at = pc++;
+  return cpu_fetch_pages[at >> 8][at & 0xFF];
+}
+inline uint8_t fetch_opcode(uint16_t& pc) {
+  ++cpu_r;
+  return fetch(pc);
+}
+inline uint16_t fetch16(uint16_t& pc) {
+  const uint8_t low = fetch(pc);
+  return uint16_t(low | fetch(pc) << 8);
+}
+int out_of_line(int (*group)(), uint16_t& pc) {
+  cpu_pc = pc;
+  const int t = group();
+  pc = cpu_pc;
+  return t;
+}
+
 template <int XY>
-uint16_t memory_operand() {
+uint16_t memory_operand(uint16_t& pc) {
   if constexpr (XY == HL) {
     return cpu_pair(HL);
   } else {
-    const uint16_t a = uint16_t(cpu_pair(XY) + int8_t(cpu_fetch()));
+    const uint16_t a = uint16_t(cpu_pair(XY) + int8_t(fetch(pc)));
     cpu_set_pair(WZ, a);
     return a;
   }
 }
 
-void alu(int y, uint8_t v) {
-  switch (y) {
-    case 0: cpu_add(v, 0); break;
-    case 1: cpu_add(v, reg[F] & cpu_fc); break;
-    case 2: cpu_sub(v, 0); break;
-    case 3: cpu_sub(v, reg[F] & cpu_fc); break;
-    case 4: cpu_and(v); break;
-    case 5: cpu_xor(v); break;
-    case 6: cpu_or(v); break;
-    default: cpu_cp(v); break;
-  }
-}
-
-void relative_jump() {
-  cpu_pc = uint16_t(cpu_pc + int8_t(cpu_fetch()));
-  cpu_set_pair(WZ, cpu_pc);
+void relative_jump(uint16_t& pc) {
+  const int8_t e = int8_t(fetch(pc));
+  pc = uint16_t(pc + e);
+  cpu_set_pair(WZ, pc);
 }
 
 void daa() {
@@ -74,68 +89,76 @@ void daa() {
 uint8_t carry_op_xy(uint8_t last_q) { return uint8_t(((last_q ^ reg[F]) | reg[A]) & cpu_fxy); }
 
 template <int XY>
-int run(uint8_t op, uint8_t last_q);
+int run(uint8_t op, uint8_t last_q, uint16_t& pc);
+
+// DD or FD: the next opcode on IX or IY. A copy of PC goes in so the loop's own stays in a register.
+template <int XY>
+int prefixed(uint8_t last_q, uint16_t& pc) {
+  uint16_t inner = pc;
+  const int t = run<XY>(fetch_opcode(inner), last_q, inner);
+  pc = inner;
+  return t;
+}
 
 // A second prefix after DD or FD: the first one was a 4-state no-op; the next starts afresh.
-int repeated_prefix() {
-  --cpu_pc;
+int repeated_prefix(uint16_t& pc) {
+  --pc;
   --cpu_r;
   return 4;
 }
 
 template <int XY>
-int run(uint8_t op, uint8_t last_q) {
+int run(uint8_t op, uint8_t last_q, uint16_t& pc) {
   constexpr bool plain = XY == HL;
   constexpr const uint8_t* r = r8<XY>;
   constexpr const uint8_t* real = r8<HL>;  // H and L themselves, beside an (IX+d) operand
-  const int y = (op >> 3) & 7, z = op & 7, p = y >> 1;
   int t = plain ? cpu_cycles_main[op] : cpu_cycles_index[op];
   switch (op) {
     // 00 yyy zzz
     case 0x00: break;  // NOP
-    case 0x01: case 0x11: case 0x21: case 0x31: cpu_set_pair(rp<XY>[p], cpu_fetch16()); break;  // LD rr,nn
+    case 0x01: case 0x11: case 0x21: case 0x31: cpu_set_pair(rp<XY>[p_of(op)], fetch16(pc)); break;  // LD rr,nn
     case 0x02: case 0x12: {  // LD (BC),A / LD (DE),A
-      const uint16_t a = cpu_pair(rp<XY>[p]);
+      const uint16_t a = cpu_pair(rp<XY>[p_of(op)]);
       cpu_write(a, reg[A]);
       cpu_set_pair(WZ, uint16_t(((a + 1) & 0xFF) | reg[A] << 8));
       break;
     }
     case 0x0A: case 0x1A: {  // LD A,(BC) / LD A,(DE)
-      const uint16_t a = cpu_pair(rp<XY>[p]);
+      const uint16_t a = cpu_pair(rp<XY>[p_of(op)]);
       reg[A] = cpu_read(a);
       cpu_set_pair(WZ, uint16_t(a + 1));
       break;
     }
-    case 0x03: case 0x13: case 0x23: case 0x33: cpu_set_pair(rp<XY>[p], uint16_t(cpu_pair(rp<XY>[p]) + 1)); break;  // INC rr
-    case 0x0B: case 0x1B: case 0x2B: case 0x3B: cpu_set_pair(rp<XY>[p], uint16_t(cpu_pair(rp<XY>[p]) - 1)); break;  // DEC rr
+    case 0x03: case 0x13: case 0x23: case 0x33: cpu_set_pair(rp<XY>[p_of(op)], uint16_t(cpu_pair(rp<XY>[p_of(op)]) + 1)); break;  // INC rr
+    case 0x0B: case 0x1B: case 0x2B: case 0x3B: cpu_set_pair(rp<XY>[p_of(op)], uint16_t(cpu_pair(rp<XY>[p_of(op)]) - 1)); break;  // DEC rr
     case 0x04: case 0x0C: case 0x14: case 0x1C: case 0x24: case 0x2C: case 0x3C: {  // INC r
-      const uint8_t v = ++reg[r[y]];
+      const uint8_t v = ++reg[r[y_of(op)]];
       cpu_set_flags(uint8_t((reg[F] & cpu_fc) | cpu_inc_flags[v]));
       break;
     }
     case 0x05: case 0x0D: case 0x15: case 0x1D: case 0x25: case 0x2D: case 0x3D: {  // DEC r
-      const uint8_t v = --reg[r[y]];
+      const uint8_t v = --reg[r[y_of(op)]];
       cpu_set_flags(uint8_t((reg[F] & cpu_fc) | cpu_dec_flags[v]));
       break;
     }
     case 0x34: {  // INC (HL)
-      const uint16_t a = memory_operand<XY>();
+      const uint16_t a = memory_operand<XY>(pc);
       const uint8_t v = uint8_t(cpu_read(a) + 1);
       cpu_write(a, v);
       cpu_set_flags(uint8_t((reg[F] & cpu_fc) | cpu_inc_flags[v]));
       break;
     }
     case 0x35: {  // DEC (HL)
-      const uint16_t a = memory_operand<XY>();
+      const uint16_t a = memory_operand<XY>(pc);
       const uint8_t v = uint8_t(cpu_read(a) - 1);
       cpu_write(a, v);
       cpu_set_flags(uint8_t((reg[F] & cpu_fc) | cpu_dec_flags[v]));
       break;
     }
-    case 0x06: case 0x0E: case 0x16: case 0x1E: case 0x26: case 0x2E: case 0x3E: reg[r[y]] = cpu_fetch(); break;  // LD r,n
+    case 0x06: case 0x0E: case 0x16: case 0x1E: case 0x26: case 0x2E: case 0x3E: reg[r[y_of(op)]] = fetch(pc); break;  // LD r,n
     case 0x36: {  // LD (HL),n
-      const uint16_t a = memory_operand<XY>();
-      cpu_write(a, cpu_fetch());
+      const uint16_t a = memory_operand<XY>(pc);
+      cpu_write(a, fetch(pc));
       break;
     }
     case 0x07: {  // RLCA
@@ -168,44 +191,44 @@ int run(uint8_t op, uint8_t last_q) {
       cpu_alt[3] = af;
       break;
     }
-    case 0x09: case 0x19: case 0x29: case 0x39: cpu_add16(XY, cpu_pair(rp<XY>[p])); break;  // ADD HL,rr
+    case 0x09: case 0x19: case 0x29: case 0x39: cpu_add16(XY, cpu_pair(rp<XY>[p_of(op)])); break;  // ADD HL,rr
     case 0x10:  // DJNZ e
       if (--reg[B]) {
-        relative_jump();
+        relative_jump(pc);
         t += cpu_extra_jr;
       } else {
-        ++cpu_pc;
+        ++pc;
       }
       break;
-    case 0x18: relative_jump(); break;  // JR e
+    case 0x18: relative_jump(pc); break;  // JR e
     case 0x20: case 0x28: case 0x30: case 0x38:  // JR cc,e
-      if (condition(y - 4)) {
-        relative_jump();
+      if (condition(y_of(op) - 4)) {
+        relative_jump(pc);
         t += cpu_extra_jr;
       } else {
-        ++cpu_pc;
+        ++pc;
       }
       break;
     case 0x22: {  // LD (nn),HL
-      const uint16_t a = cpu_fetch16();
+      const uint16_t a = fetch16(pc);
       cpu_write16(a, cpu_pair(XY));
       cpu_set_pair(WZ, uint16_t(a + 1));
       break;
     }
     case 0x2A: {  // LD HL,(nn)
-      const uint16_t a = cpu_fetch16();
+      const uint16_t a = fetch16(pc);
       cpu_set_pair(XY, cpu_read16(a));
       cpu_set_pair(WZ, uint16_t(a + 1));
       break;
     }
     case 0x32: {  // LD (nn),A
-      const uint16_t a = cpu_fetch16();
+      const uint16_t a = fetch16(pc);
       cpu_write(a, reg[A]);
       cpu_set_pair(WZ, uint16_t(((a + 1) & 0xFF) | reg[A] << 8));
       break;
     }
     case 0x3A: {  // LD A,(nn)
-      const uint16_t a = cpu_fetch16();
+      const uint16_t a = fetch16(pc);
       reg[A] = cpu_read(a);
       cpu_set_pair(WZ, uint16_t(a + 1));
       break;
@@ -223,7 +246,7 @@ int run(uint8_t op, uint8_t last_q) {
                             carry_op_xy(last_q)));
       break;
 
-    // 01 yyy zzz  LD r[y],r[z]
+    // 01 yyy zzz  LD r[y_of(op)],r[z_of(op)]
     case 0x40: case 0x41: case 0x42: case 0x43: case 0x44: case 0x45: case 0x47:
     case 0x48: case 0x49: case 0x4A: case 0x4B: case 0x4C: case 0x4D: case 0x4F:
     case 0x50: case 0x51: case 0x52: case 0x53: case 0x54: case 0x55: case 0x57:
@@ -231,90 +254,102 @@ int run(uint8_t op, uint8_t last_q) {
     case 0x60: case 0x61: case 0x62: case 0x63: case 0x64: case 0x65: case 0x67:
     case 0x68: case 0x69: case 0x6A: case 0x6B: case 0x6C: case 0x6D: case 0x6F:
     case 0x78: case 0x79: case 0x7A: case 0x7B: case 0x7C: case 0x7D: case 0x7F:
-      reg[r[y]] = reg[r[z]];
+      reg[r[y_of(op)]] = reg[r[z_of(op)]];
       break;
     case 0x46: case 0x4E: case 0x56: case 0x5E: case 0x66: case 0x6E: case 0x7E:  // LD r,(HL)
-      reg[real[y]] = cpu_read(memory_operand<XY>());
+      reg[real[y_of(op)]] = cpu_read(memory_operand<XY>(pc));
       break;
     case 0x70: case 0x71: case 0x72: case 0x73: case 0x74: case 0x75: case 0x77: {  // LD (HL),r
-      const uint16_t a = memory_operand<XY>();
-      cpu_write(a, reg[real[z]]);
+      const uint16_t a = memory_operand<XY>(pc);
+      cpu_write(a, reg[real[z_of(op)]]);
       break;
     }
     case 0x76:  // HALT: PC stays past it; the boundary check repeats internal NOPs
       cpu_halted = 1;
-      cpu_attention = 1;
+      cpu_stop_at_boundary();
       break;
 
-    // 10 yyy zzz  ALU[y] A,r[z]
-    case 0x80: case 0x81: case 0x82: case 0x83: case 0x84: case 0x85: case 0x87: cpu_add(reg[r[z]], 0); break;  // ADD A,r
-    case 0x88: case 0x89: case 0x8A: case 0x8B: case 0x8C: case 0x8D: case 0x8F: cpu_add(reg[r[z]], reg[F] & cpu_fc); break;  // ADC A,r
-    case 0x90: case 0x91: case 0x92: case 0x93: case 0x94: case 0x95: case 0x97: cpu_sub(reg[r[z]], 0); break;  // SUB r
-    case 0x98: case 0x99: case 0x9A: case 0x9B: case 0x9C: case 0x9D: case 0x9F: cpu_sub(reg[r[z]], reg[F] & cpu_fc); break;  // SBC A,r
-    case 0xA0: case 0xA1: case 0xA2: case 0xA3: case 0xA4: case 0xA5: case 0xA7: cpu_and(reg[r[z]]); break;  // AND r
-    case 0xA8: case 0xA9: case 0xAA: case 0xAB: case 0xAC: case 0xAD: case 0xAF: cpu_xor(reg[r[z]]); break;  // XOR r
-    case 0xB0: case 0xB1: case 0xB2: case 0xB3: case 0xB4: case 0xB5: case 0xB7: cpu_or(reg[r[z]]); break;  // OR r
-    case 0xB8: case 0xB9: case 0xBA: case 0xBB: case 0xBC: case 0xBD: case 0xBF: cpu_cp(reg[r[z]]); break;  // CP r
-    case 0x86: case 0x8E: case 0x96: case 0x9E: case 0xA6: case 0xAE: case 0xB6: case 0xBE:  // ALU A,(HL)
-      alu(y, cpu_read(memory_operand<XY>()));
-      break;
+    // 10 yyy zzz  ALU[y_of(op)] A,r[z_of(op)]
+    case 0x80: case 0x81: case 0x82: case 0x83: case 0x84: case 0x85: case 0x87: cpu_add(reg[r[z_of(op)]], 0); break;  // ADD A,r
+    case 0x88: case 0x89: case 0x8A: case 0x8B: case 0x8C: case 0x8D: case 0x8F: cpu_add(reg[r[z_of(op)]], reg[F] & cpu_fc); break;  // ADC A,r
+    case 0x90: case 0x91: case 0x92: case 0x93: case 0x94: case 0x95: case 0x97: cpu_sub(reg[r[z_of(op)]], 0); break;  // SUB r
+    case 0x98: case 0x99: case 0x9A: case 0x9B: case 0x9C: case 0x9D: case 0x9F: cpu_sub(reg[r[z_of(op)]], reg[F] & cpu_fc); break;  // SBC A,r
+    case 0xA0: case 0xA1: case 0xA2: case 0xA3: case 0xA4: case 0xA5: case 0xA7: cpu_and(reg[r[z_of(op)]]); break;  // AND r
+    case 0xA8: case 0xA9: case 0xAA: case 0xAB: case 0xAC: case 0xAD: case 0xAF: cpu_xor(reg[r[z_of(op)]]); break;  // XOR r
+    case 0xB0: case 0xB1: case 0xB2: case 0xB3: case 0xB4: case 0xB5: case 0xB7: cpu_or(reg[r[z_of(op)]]); break;  // OR r
+    case 0xB8: case 0xB9: case 0xBA: case 0xBB: case 0xBC: case 0xBD: case 0xBF: cpu_cp(reg[r[z_of(op)]]); break;  // CP r
+    case 0x86: cpu_add(cpu_read(memory_operand<XY>(pc)), 0); break;                // ADD A,(HL)
+    case 0x8E: cpu_add(cpu_read(memory_operand<XY>(pc)), reg[F] & cpu_fc); break;  // ADC A,(HL)
+    case 0x96: cpu_sub(cpu_read(memory_operand<XY>(pc)), 0); break;                // SUB (HL)
+    case 0x9E: cpu_sub(cpu_read(memory_operand<XY>(pc)), reg[F] & cpu_fc); break;  // SBC A,(HL)
+    case 0xA6: cpu_and(cpu_read(memory_operand<XY>(pc))); break;                   // AND (HL)
+    case 0xAE: cpu_xor(cpu_read(memory_operand<XY>(pc))); break;                   // XOR (HL)
+    case 0xB6: cpu_or(cpu_read(memory_operand<XY>(pc))); break;                    // OR (HL)
+    case 0xBE: cpu_cp(cpu_read(memory_operand<XY>(pc))); break;                    // CP (HL)
 
     // 11 yyy zzz
     case 0xC0: case 0xC8: case 0xD0: case 0xD8: case 0xE0: case 0xE8: case 0xF0: case 0xF8:  // RET cc
-      if (condition(y)) {
-        cpu_pc = cpu_pop();
-        cpu_set_pair(WZ, cpu_pc);
+      if (condition(y_of(op))) {
+        pc = cpu_pop();
+        cpu_set_pair(WZ, pc);
         t += cpu_extra_ret;
       }
       break;
-    case 0xC1: case 0xD1: case 0xE1: case 0xF1: cpu_set_pair(rp2<XY>[p], cpu_pop()); break;  // POP rr
-    case 0xC5: case 0xD5: case 0xE5: case 0xF5: cpu_push(cpu_pair(rp2<XY>[p])); break;      // PUSH rr
+    case 0xC1: case 0xD1: case 0xE1: case 0xF1: cpu_set_pair(rp2<XY>[p_of(op)], cpu_pop()); break;  // POP rr
+    case 0xC5: case 0xD5: case 0xE5: case 0xF5: cpu_push(cpu_pair(rp2<XY>[p_of(op)])); break;      // PUSH rr
     case 0xC2: case 0xCA: case 0xD2: case 0xDA: case 0xE2: case 0xEA: case 0xF2: case 0xFA: {  // JP cc,nn
-      const uint16_t a = cpu_fetch16();
+      const uint16_t a = fetch16(pc);
       cpu_set_pair(WZ, a);
-      if (condition(y)) cpu_pc = a;
+      if (condition(y_of(op))) pc = a;
       break;
     }
     case 0xC3: {  // JP nn
-      cpu_pc = cpu_fetch16();
-      cpu_set_pair(WZ, cpu_pc);
+      pc = fetch16(pc);
+      cpu_set_pair(WZ, pc);
       break;
     }
     case 0xC4: case 0xCC: case 0xD4: case 0xDC: case 0xE4: case 0xEC: case 0xF4: case 0xFC: {  // CALL cc,nn
-      const uint16_t a = cpu_fetch16();
+      const uint16_t a = fetch16(pc);
       cpu_set_pair(WZ, a);
-      if (condition(y)) {
-        cpu_push(cpu_pc);
-        cpu_pc = a;
+      if (condition(y_of(op))) {
+        cpu_push(pc);
+        pc = a;
         t += cpu_extra_call;
       }
       break;
     }
     case 0xCD: {  // CALL nn
-      const uint16_t a = cpu_fetch16();
+      const uint16_t a = fetch16(pc);
       cpu_set_pair(WZ, a);
-      cpu_push(cpu_pc);
-      cpu_pc = a;
+      cpu_push(pc);
+      pc = a;
       break;
     }
     case 0xC9:  // RET
-      cpu_pc = cpu_pop();
-      cpu_set_pair(WZ, cpu_pc);
+      pc = cpu_pop();
+      cpu_set_pair(WZ, pc);
       break;
-    case 0xC6: case 0xCE: case 0xD6: case 0xDE: case 0xE6: case 0xEE: case 0xF6: case 0xFE: alu(y, cpu_fetch()); break;  // ALU A,n
+    case 0xC6: cpu_add(fetch(pc), 0); break;                // ADD A,n
+    case 0xCE: cpu_add(fetch(pc), reg[F] & cpu_fc); break;  // ADC A,n
+    case 0xD6: cpu_sub(fetch(pc), 0); break;                // SUB n
+    case 0xDE: cpu_sub(fetch(pc), reg[F] & cpu_fc); break;  // SBC A,n
+    case 0xE6: cpu_and(fetch(pc)); break;                   // AND n
+    case 0xEE: cpu_xor(fetch(pc)); break;                   // XOR n
+    case 0xF6: cpu_or(fetch(pc)); break;                    // OR n
+    case 0xFE: cpu_cp(fetch(pc)); break;                    // CP n
     case 0xC7: case 0xCF: case 0xD7: case 0xDF: case 0xE7: case 0xEF: case 0xF7: case 0xFF:  // RST y*8
-      cpu_push(cpu_pc);
-      cpu_pc = uint16_t(op & 0x38);
-      cpu_set_pair(WZ, cpu_pc);
+      cpu_push(pc);
+      pc = uint16_t(op & 0x38);
+      cpu_set_pair(WZ, pc);
       break;
     case 0xD3: {  // OUT (n),A
-      const uint8_t n = cpu_fetch();
+      const uint8_t n = fetch(pc);
       cpu_port_write(uint16_t(reg[A] << 8 | n), reg[A]);
       cpu_set_pair(WZ, uint16_t(reg[A] << 8 | ((n + 1) & 0xFF)));
       break;
     }
     case 0xDB: {  // IN A,(n)
-      const uint16_t port = uint16_t(reg[A] << 8 | cpu_fetch());
+      const uint16_t port = uint16_t(reg[A] << 8 | fetch(pc));
       cpu_set_pair(WZ, uint16_t(port + 1));
       reg[A] = cpu_port_read(port);
       break;
@@ -334,7 +369,7 @@ int run(uint8_t op, uint8_t last_q) {
       cpu_set_pair(WZ, v);
       break;
     }
-    case 0xE9: cpu_pc = cpu_pair(XY); break;  // JP (HL)
+    case 0xE9: pc = cpu_pair(XY); break;  // JP (HL)
     case 0xEB: {                              // EX DE,HL (never IX or IY)
       const uint16_t de = cpu_pair(DE);
       cpu_set_pair(DE, cpu_pair(HL));
@@ -349,26 +384,26 @@ int run(uint8_t op, uint8_t last_q) {
     case 0xFB:  // EI: accepted only after the next instruction
       cpu_iff1 = cpu_iff2 = 1;
       cpu_ei_shadow = 1;
-      cpu_attention = 1;
+      cpu_stop_at_boundary();
       break;
 
     // Prefixes
     case 0xCB:
       if constexpr (plain) {
-        return cpu_run_cb();
+        return out_of_line(cpu_run_cb, pc);
       } else {
-        const uint16_t a = memory_operand<XY>();
-        return cpu_run_index_cb(a, cpu_fetch());
+        const uint16_t a = memory_operand<XY>(pc);
+        return cpu_run_index_cb(a, fetch(pc));
       }
     case 0xED:
-      if constexpr (plain) return cpu_run_ed();
-      return repeated_prefix();
+      if constexpr (plain) return out_of_line(cpu_run_ed, pc);
+      return repeated_prefix(pc);
     case 0xDD:
-      if constexpr (plain) return run<cpu_at_ix>(cpu_fetch_opcode(), last_q);
-      return repeated_prefix();
+      if constexpr (plain) return prefixed<cpu_at_ix>(last_q, pc);
+      return repeated_prefix(pc);
     case 0xFD:
-      if constexpr (plain) return run<cpu_at_iy>(cpu_fetch_opcode(), last_q);
-      return repeated_prefix();
+      if constexpr (plain) return prefixed<cpu_at_iy>(last_q, pc);
+      return repeated_prefix(pc);
   }
   return t;
 }
@@ -377,22 +412,31 @@ int run(uint8_t op, uint8_t last_q) {
 int cpu_execute(int budget) {
   cpu_in_run = true;
   const int target = budget + cpu_owed;
-  cpu_done = cpu_owed;
+  cpu_run_target = target;
+  cpu_update_attention();
+  // PC and the cycle count live in locals; cpu_done is refreshed for handlers before each instruction.
+  uint16_t pc = cpu_pc;
+  int done = cpu_owed;
   cpu_owed = 0;
-  while (cpu_done < target) {
-    if (cpu_attention) [[unlikely]] {
-      const int used = cpu_boundary(target);
-      if (used) {
-        cpu_done += used;
-        continue;
-      }
+  for (;;) {
+    while (done < cpu_run_limit) {
+      cpu_done = done;
+      const uint8_t last_q = cpu_q;
+      cpu_q = 0;
+      done += run<cpu_at_hl>(fetch_opcode(pc), last_q, pc);
     }
-    const uint8_t last_q = cpu_q;
-    cpu_q = 0;
-    cpu_done += run<cpu_at_hl>(cpu_fetch_opcode(), last_q);
+    if (done >= target) break;
+    cpu_done = done;
+    cpu_pc = pc;
+    const int used = cpu_boundary(target);
+    pc = cpu_pc;
+    done += used;
+    // Nothing taken but the check still wanted (a line waiting out the EI shadow, say): one
+    // instruction runs before the next check.
+    if (!used && cpu_run_limit == INT_MIN) cpu_run_limit = done + 1;
   }
-  const int ran = cpu_done;
+  cpu_pc = pc;
   cpu_done = 0;
   cpu_end_run();
-  return ran;
+  return done;
 }

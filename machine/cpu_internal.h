@@ -2,6 +2,7 @@
 #pragma once
 #include <array>
 #include <bit>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 
@@ -37,8 +38,10 @@ inline uint8_t cpu_ld_a_ir;        // 1 right after LD A,I or LD A,R
 inline uint8_t cpu_irq_line;       // 1 while the maskable line is asserted
 inline uint8_t cpu_irq_vector;     // data-bus byte of the asserted line
 inline uint8_t cpu_nmi_pending;    // 1: an NMI raised inside a run waits for the next boundary
-inline uint8_t cpu_attention;      // nonzero: the boundary check must run before the next instruction
+inline int cpu_run_limit;          // instructions run while the cycle count is below this; INT_MIN:
+                                   // the boundary check must run before the next instruction
 inline int cpu_done;               // cycles of the current run before the instruction in progress
+inline int cpu_run_target;         // cycles the current run may reach (budget + owed)
 inline int cpu_owed;               // cycles of interrupts taken between runs, charged to the next run
 inline bool cpu_in_run;            // true inside cpu_execute
 
@@ -55,7 +58,8 @@ void cpu_port_write(uint16_t port, uint8_t value);
 int cpu_run_cb();                                     // after CB
 int cpu_run_ed();                                     // after ED
 int cpu_run_index_cb(uint16_t address, uint8_t op);   // after DD CB d / FD CB d
-void cpu_update_attention();
+void cpu_update_attention();  // after a change of the interrupt state: is the boundary check needed?
+inline void cpu_stop_at_boundary() { cpu_run_limit = INT_MIN; }
 
 inline uint16_t cpu_pair(int at) {
   uint16_t v;

@@ -112,7 +112,7 @@ void misc(int y) {
       reg[A] = y == 2 ? cpu_i : uint8_t((cpu_r & 0x7F) | cpu_r7);
       cpu_set_flags(uint8_t((reg[F] & cpu_fc) | cpu_sz53[reg[A]] | (cpu_iff2 ? cpu_fp : 0)));
       cpu_ld_a_ir = 1;
-      cpu_attention = 1;
+      cpu_stop_at_boundary();
       break;
     case 4: case 5: {  // RRD / RLD
       const uint16_t hl = cpu_pair(HL);
@@ -186,12 +186,24 @@ int cpu_run_ed() {
     }
     return t;
   }
+  void (*block)(uint8_t, int&);
   switch (op) {
-    case 0xA0: case 0xA8: case 0xB0: case 0xB8: block_load(op, t); break;     // LDI LDD LDIR LDDR
-    case 0xA1: case 0xA9: case 0xB1: case 0xB9: block_compare(op, t); break;  // CPI CPD CPIR CPDR
-    case 0xA2: case 0xAA: case 0xB2: case 0xBA: block_in(op, t); break;       // INI IND INIR INDR
-    case 0xA3: case 0xAB: case 0xB3: case 0xBB: block_out(op, t); break;      // OUTI OUTD OTIR OTDR
-    default: break;                                                          // 8-state no-op
+    case 0xA0: case 0xA8: case 0xB0: case 0xB8: block = block_load; break;     // LDI LDD LDIR LDDR
+    case 0xA1: case 0xA9: case 0xB1: case 0xB9: block = block_compare; break;  // CPI CPD CPIR CPDR
+    case 0xA2: case 0xAA: case 0xB2: case 0xBA: block = block_in; break;       // INI IND INIR INDR
+    case 0xA3: case 0xAB: case 0xB3: case 0xBB: block = block_out; break;      // OUTI OUTD OTIR OTDR
+    default: return t;                                                        // 8-state no-op
   }
-  return t;
+  // A repeat goes on in place while the run has time and nothing waits at the boundary: exactly
+  // what refetching the instruction would do, its two M1 cycles included.
+  int total = 0;
+  for (;;) {
+    int step = t;
+    block(op, step);
+    total += step;
+    if (step == t || cpu_done + total >= cpu_run_limit) return total;
+    cpu_pc = uint16_t(cpu_pc + 2);
+    cpu_r = uint8_t(cpu_r + 2);
+    cpu_done += step;
+  }
 }
