@@ -34,7 +34,9 @@
 ;                    an arpeggio; it never ends (for benchmarks)
 ;
 ; Controls: button 1 starts the next scene at once (after the busy scene comes scene 0 again);
-; button 2 held at frame 7 skips straight to the busy scene (e.g. --input 0-8:2).
+; button 2 held at frame 7 skips straight to the busy scene (e.g. --input 0-8:2). The whole
+; machine's benchmark on the busy scene:
+;   vantorix --headless --bench --frames 20000 --input 0-8:2 vantorix_test.sms
 ;
 ; Battery RAM: cart RAM page 0 holds "VTX0" and the run counter (16 bits, little-endian) at
 ; offsets 0-5, page 1 the same with "VTX1"; every start adds 1 to the counter, so the .srm

@@ -140,6 +140,7 @@ const GoldenPicture golden_pictures[] = {
     {"system_japan", 20, "--country jp", 0x946800166675a629ull},
     {"system_pause_and_pad", 30, "--input 10-12:pause --input 20-21:pause --input 25-30:up+2+right", 0x14e29f7f59209a98ull},
     {"hscroll_fine", 52, "", 0x3b3f17d45a06c48bull},
+    {"hscroll_fine_after_button_1", 30, "--input 20-21:1", 0x3b3f17d45a06c48bull},  // scene 1 from frame 21
     {"hscroll_coarse", 60, "", 0xe813f3df32ade9efull},
     {"hscroll_fine_and_coarse", 68, "", 0xd127e42e27e6b983ull},
     {"vscroll_100", 84, "", 0xc650cf6f4c6932b6ull},
