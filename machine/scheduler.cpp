@@ -1,5 +1,6 @@
 #include "machine/scheduler.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -68,7 +69,9 @@ void sched_update_fps_title() {
 void sched_begin_frame() {
   psg_synthesize_frame();
   line_irq_counter = vdp_regs[10];
-  if (--frame_skip_countdown != 0) {
+  // Before the first reset the countdown runs below 0 for good; it wraps instead of overflowing.
+  frame_skip_countdown = int(unsigned(frame_skip_countdown) - 1u);
+  if (frame_skip_countdown != 0) {
     sched_draw_frame = 0;
   } else {
     sched_draw_frame = 1;
@@ -137,7 +140,10 @@ int sched_line_step() {
     input_pause_latch = 1;
     cpu_nmi();
   }
-  if (line == last_line && ++frames_completed >= 50) return -1;
+  if (line == last_line) {
+    if (frames_completed < INT_MAX) frames_completed++;  // saturates: the end of frame stays -1
+    if (frames_completed >= 50) return -1;
+  }
   return 0;
 }
 

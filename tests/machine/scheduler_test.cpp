@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -153,6 +154,12 @@ TEST_F(Scheduler, FirstRunLastsFiftyFramesLaterRunsOne) {
   EXPECT_EQ(line_counter, 311);
   sched_run_frames();
   EXPECT_EQ(frames_completed, 51);
+  // After two thousand million frames the count stays put and a call still lasts one frame.
+  frames_completed = INT_MAX - 1;
+  sched_run_frames();
+  sched_run_frames();
+  EXPECT_EQ(frames_completed, INT_MAX);
+  EXPECT_EQ(line_counter, 311);
 }
 
 TEST_F(Scheduler, ResetRestoresTheMachineButKeepsSettingsAndMapper) {
