@@ -76,9 +76,12 @@ int parse_input_rule(const char* text) {
   char* end;
   const long first = parse_count(text, &end);
   const long last = first >= 0 && *end == '-' ? parse_count(end + 1, &end) : -1;
-  long period = 0;
-  if (last >= 0 && *end == '/') period = parse_count(end + 1, &end);
-  if (first < 0 || last < first || period < 0 || period == 1 || *end != ':') {
+  long period = 0;  // none
+  if (last >= 0 && *end == '/') {
+    period = parse_count(end + 1, &end);
+    if (period < 2) period = -1;
+  }
+  if (first < 0 || last < first || period < 0 || *end != ':') {
     return usage_error("--input wants FIRST-LAST[/PERIOD]:BUTTON[+BUTTON...] (PERIOD at least 2), not '%s'", text);
   }
   rule.first = int(first);

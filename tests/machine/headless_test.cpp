@@ -68,6 +68,8 @@ TEST_F(Headless, RefusedCommandLinesAndFiles) {
       {"--tv secam rom.sms", "--tv is pal, ntsc or alien"},
       {"--input 5-3:up rom.sms", "--input wants"},
       {"--input 1-5/1:up rom.sms", "--input wants"},
+      {"--input 1-5/0:up rom.sms", "--input wants"},
+      {"--input 1-:up rom.sms", "--input wants"},
       {"--input 1-5:up rom.sms", ""},  // (valid; checked below to exit 0)
       {"--input 1-5 rom.sms", "--input wants"},
       {"--input 1-5:up+jump rom.sms", "--input buttons are"},
