@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!f) abort();
   if (size && fwrite(data, 1, size, f) != size) abort();
   fclose(f);
-  for (const char* name : {"TimesRun", "ScreenWidth", "ScreenHeight", "ScreenScaling", "LastDir", "TotalTime"}) {
+  for (const char* name :
+       {"TimesRun", "ScreenWidth", "ScreenHeight", "ScreenScaling", "LastDir", "TotalTime"}) {
     uint32_t value;
     char text[PATH_MAX];
     host_settings_read(name, &value);

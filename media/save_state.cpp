@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int highest_line = 311;           // last line of the longer (312-line) frame
+constexpr int highest_line = 311;               // last line of the longer (312-line) frame
 constexpr uint32_t name_table_mask = 0x3800;    // the bases register 2 can select
 constexpr uint32_t sprite_table_mask = 0x3F00;  // the bases register 5 can select
 // Bytes from the end of the CPU context to the line counter: memories, registers, addresses.
@@ -73,7 +73,8 @@ void put_palette_half(writer& c, int first_entry) {
 }
 
 void get_palette_half(reader& c, int first_entry) {
-  for (int entry = first_entry; entry < first_entry + 16; ++entry) host_palette[entry ^ 16] = uint16_t(get_u16(c));
+  for (int entry = first_entry; entry < first_entry + 16; ++entry)
+    host_palette[entry ^ 16] = uint16_t(get_u16(c));
 }
 
 void store_machine(uint8_t* buffer) {

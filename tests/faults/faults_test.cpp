@@ -79,7 +79,7 @@ const writer writers[] = {
 };
 
 // Exit codes of a fault child.
-constexpr int child_reported = 0;       // the writer reported the failure
+constexpr int child_reported = 0;  // the writer reported the failure
 constexpr int child_claimed_success = 1;
 constexpr int child_mixed_answer = 2;
 constexpr int child_cannot_set_up = 3;  // the fault could not be arranged here
@@ -196,7 +196,8 @@ TEST_F(Faults, KilledInTheMiddleOfAWriteLeavesOneWholeFile) {
       waitpid(pid, &status, 0);
       ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself in round " << round;
       std::vector<char> now = read_file(target);
-      ASSERT_TRUE(now == first || now == second) << "round " << round << ": " << now.size() << " bytes, neither file";
+      ASSERT_TRUE(now == first || now == second)
+          << "round " << round << ": " << now.size() << " bytes, neither file";
     }
   }
 }

@@ -43,15 +43,20 @@ TEST(StateDeterminism, LoadedStateRunsOnToTheSamePictureAsAnUnbrokenRun) {
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
     ASSERT_EQ(system(("rm -rf '" + split + "' '" + whole + "'").c_str()), 0);
-    const std::string state = dir + "/at_n.sav", unbroken = dir + "/unbroken.bmp", resumed = dir + "/resumed.bmp";
+    const std::string state = dir + "/at_n.sav", unbroken = dir + "/unbroken.bmp",
+                      resumed = dir + "/resumed.bmp";
     // The battery file written at the end of the first run is the cartridge RAM at frame N,
     // which the resumed run reads back, as the unbroken run still holds it.
     const std::string first_input = r.input;
-    ASSERT_EQ(run_program(split, "--frames " + std::to_string(r.first) + " " + first_input + " --save-state " + state), 0);
+    ASSERT_EQ(run_program(split, "--frames " + std::to_string(r.first) + " " + first_input +
+                                     " --save-state " + state),
+              0);
     ASSERT_EQ(run_program(whole, "--frames " + std::to_string(r.first + r.more) + " " + first_input +
-                                     " --screenshot " + unbroken), 0);
+                                     " --screenshot " + unbroken),
+              0);
     ASSERT_EQ(run_program(split, "--load-state " + state + " --frames " + std::to_string(r.more) + " " +
-                                     r.input_more + " --screenshot " + resumed), 0);
+                                     r.input_more + " --screenshot " + resumed),
+              0);
     std::vector<char> expected = read_file(unbroken);
     ASSERT_FALSE(expected.empty());
     EXPECT_TRUE(read_file(resumed) == expected) << "pictures differ: " << unbroken << " and " << resumed;

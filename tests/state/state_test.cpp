@@ -1,7 +1,5 @@
 // Save state files: what a save and a load carry, how the map and tile cache come back, and
 // the files a load must refuse without touching the machine.
-#include "media/save_state.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -18,6 +16,7 @@
 #include "machine/memory.h"
 #include "machine/scheduler.h"
 #include "media/rom.h"
+#include "media/save_state.h"
 #include "shell/platform.h"
 #include "video/vdp.h"
 
@@ -62,7 +61,8 @@ class SaveState : public testing::Test {
 
 // Distinct values in every field the file carries, different from what a reset leaves.
 void fill_machine(uint8_t seed) {
-  for (int i = 0; i < cpu_reg_count; ++i) cpu_set_register(i, (0x1234u + uint32_t(i) * 0x0F0Fu + seed) & 0xFFFF);
+  for (int i = 0; i < cpu_reg_count; ++i)
+    cpu_set_register(i, (0x1234u + uint32_t(i) * 0x0F0Fu + seed) & 0xFFFF);
   cpu_set_register(cpu_reg_i, 0x5A);
   cpu_set_register(cpu_reg_r, 0x33);
   cpu_set_register(cpu_reg_im, 2);
@@ -238,8 +238,20 @@ TEST_F(SaveState, FilesOfTheWrongSizeOrAnImpossibleLineChangeNothing) {
       {"missing", {}, false, false},
       {"empty", {}, true, true},
       {"one byte short", std::vector<uint8_t>(good.begin(), good.end() - 1), true, true},
-      {"one byte long", [&] { auto b = good; b.push_back(0); return b; }(), true, true},
-      {"twice the size", [&] { auto b = good; b.insert(b.end(), good.begin(), good.end()); return b; }(), true, true},
+      {"one byte long",
+       [&] {
+         auto b = good;
+         b.push_back(0);
+         return b;
+       }(),
+       true, true},
+      {"twice the size",
+       [&] {
+         auto b = good;
+         b.insert(b.end(), good.begin(), good.end());
+         return b;
+       }(),
+       true, true},
       {"line counter outside the frame", bad_line, true, true},
   };
   fill_machine(0x55);
