@@ -44,8 +44,11 @@ void build_busy_scene() {
   vdp_sprite_limit = 0;
 }
 
+// Argument 1: the SSSE3 paths where the processor has them; 0: the plain paths.
 void BM_compose_busy_frame(benchmark::State& state) {
   build_busy_scene();
+  const int simd_here = vdp_simd;
+  vdp_simd = state.range(0) ? simd_here : 0;
   int frame = 0;
   for (auto _ : state) {
     vdp_regs[8] = uint8_t(frame++);
@@ -54,6 +57,7 @@ void BM_compose_busy_frame(benchmark::State& state) {
     benchmark::DoNotOptimize(video_frame_surface.pixels[frame % 256]);
   }
   state.counters["frames_per_second"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  vdp_simd = simd_here;
 }
-BENCHMARK(BM_compose_busy_frame);
+BENCHMARK(BM_compose_busy_frame)->ArgName("simd")->Arg(1)->Arg(0);
 }  // namespace
