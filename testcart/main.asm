@@ -310,8 +310,7 @@ scene_frame:    ld hl,(target)
 _small:         ld (sf),a
                 ld a,(scene)
                 ld b,2
-                call scene_call
-                ret
+                jp scene_call
 
 ; Calls entry B (0 set-up, 2 frame) of scene A's table row with A = sf
 scene_call:     ld l,a

@@ -253,7 +253,9 @@ TEST_F(CartridgeRun, SoundSceneRecordingMatchesReference) {
   }
   for (size_t i = 552 * 882; i < 558 * 882; ++i) ASSERT_EQ(s[i], 0) << "silence expected at sample " << i;
 
-  const uint64_t reference = 0x665bc83f2c833038ull;
+  // The cartridge writes the PSG from its main loop, so an edit of its code can move the
+  // writes by a few cycles and change the recording: renew this hash with the cartridge.
+  const uint64_t reference = 0x14f9e49ea8ffaec1ull;
   uint64_t hash = fnv1a(reinterpret_cast<const uint8_t*>(s.data()), s.size() * 2);
   EXPECT_EQ(hex64(hash), hex64(reference)) << "the recording differs; set VANTORIX_E2E_OUT to keep it and listen";
 }
