@@ -1,0 +1,138 @@
+// The context block: store, load and continue must give the same machine as running on; and
+// arbitrary byte programs run through every path without undefined behaviour.
+#include <vector>
+
+#include "cpu_fixture.h"
+
+namespace {
+std::vector<uint32_t> all_registers() {
+  std::vector<uint32_t> values;
+  for (int i = 0; i < cpu_reg_count; ++i) values.push_back(cpu_register(i));
+  return values;
+}
+
+// A busy main loop with IM 1 interrupts: the handler counts in RAM, lowers nothing, and
+// returns with EI; RETI, so a held line is taken again.
+void load_program() {
+  poke(0x0000, {
+                   0x31, 0x00, 0xF0,  // 0000 LD SP,0xF000
+                   0xED, 0x56,        // 0003 IM 1
+                   0x21, 0x00, 0xC0,  // 0005 LD HL,0xC000
+                   0x7E,              // 0008 loop: LD A,(HL)
+                   0x8C,              // 0009 ADC A,H
+                   0x77,              // 000A LD (HL),A
+                   0x2C,              // 000B INC L
+                   0x37,              // 000C SCF
+                   0x3F,              // 000D CCF
+                   0x18, 0xF8,        // 000E JR loop
+               });
+  poke(0x0038, {0xF5, 0x3A, 0x00, 0xD0, 0x3C, 0x32, 0x00, 0xD0, 0xF1, 0xFB, 0xED, 0x4D});
+  // 0038 PUSH AF; LD A,(0xD000); INC A; LD (0xD000),A; POP AF; EI; RETI
+}
+
+TEST_F(Cpu, StoreLoadAndContinueGiveTheSameMachine) {
+  struct row {
+    const char* name;
+    void (*prepare)();  // runs after the program has started
+  } rows[] = {
+      {"in the middle of the program", [] { cpu_execute(1234); }},
+      {"right after EI with the line held",
+       [] {
+         ram[0x0010] = 0xFB;  // EI; then the loop again
+         ram[0x0011] = 0x18, ram[0x0012] = 0xF5;
+         cpu_set_register(cpu_reg_pc, 0x0010);
+         cpu_irq_raise(0xFF);
+         cpu_execute(1);
+       }},
+      {"halted with an interrupt's cycles owed",
+       [] {
+         ram[0x0013] = 0x76;  // HALT
+         cpu_set_register(cpu_reg_pc, 0x0013);
+         cpu_set_register(cpu_reg_iff1, 1);
+         cpu_execute(40);
+         cpu_irq_raise(0xFF);
+       }},
+      {"NMI owed", [] { cpu_nmi(); }},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    SetUp();
+    load_program();
+    cpu_execute(100);
+    r.prepare();
+
+    std::vector<uint8_t> context(cpu_context_size());
+    cpu_context_store(context.data());
+    const std::vector<uint32_t> stored_registers = all_registers();
+    const std::vector<uint8_t> stored_ram(ram, ram + sizeof ram);
+    int ran_on = 0;
+    for (int i = 0; i < 20; ++i) ran_on += cpu_execute(228);
+    const std::vector<uint32_t> registers_on = all_registers();
+    const std::vector<uint8_t> ram_on(ram, ram + sizeof ram);
+
+    cpu_reset();
+    cpu_irq_lower();
+    memcpy(ram, stored_ram.data(), sizeof ram);
+    cpu_context_load(context.data());
+    EXPECT_EQ(all_registers(), stored_registers);
+    int ran_again = 0;
+    for (int i = 0; i < 20; ++i) ran_again += cpu_execute(228);
+    EXPECT_EQ(ran_again, ran_on);
+    EXPECT_EQ(all_registers(), registers_on);
+    EXPECT_TRUE(std::vector<uint8_t>(ram, ram + sizeof ram) == ram_on);
+  }
+}
+
+uint32_t lcg_state = 1;  // pseudo-random sequence of the fuzz test
+uint32_t next_random() {
+  lcg_state = lcg_state * 1664525u + 1013904223u;
+  return lcg_state >> 8;
+}
+uint8_t bank[2][0x4000];  // paged into 0x8000-0xBFFF by writes to 0xFF00-0xFFFF
+uint8_t random_read(uint16_t) { return uint8_t(next_random()); }
+void page_bank(uint16_t, uint8_t value) {
+  cpu_page_fetch(0x8000, 0xBFFF, bank[value & 1]);
+  cpu_page_read(0x8000, 0xBFFF, bank[value & 1]);
+}
+void ignore_out(uint16_t, uint8_t value) {
+  if (value == 0x5A) cpu_irq_raise(uint8_t(next_random()));
+}
+
+// Random bytes everywhere, random registers, handlers that remap pages and raise interrupts
+// mid-run: every run must end with at least its budget spent and the state in range.
+TEST_F(Cpu, RandomByteProgramsRunSafely) {
+  for (uint8_t& b : ram) b = uint8_t(next_random());
+  for (auto& page : bank)
+    for (uint8_t& b : page) b = uint8_t(next_random());
+  cpu_memmap_begin();
+  cpu_page_fetch(0x0000, 0x7FFF, ram);
+  cpu_page_fetch(0xC000, 0xFFFF, ram + 0xC000);
+  cpu_range_read(0x4000, 0x40FF, cpu_range_handler, reinterpret_cast<const void*>(&random_read));
+  cpu_range_read(0x0000, 0x7FFF, cpu_range_buffer, ram);
+  cpu_range_read(0xC000, 0xFFFF, cpu_range_buffer, ram + 0xC000);
+  cpu_range_write(0xC000, 0xFEFF, cpu_range_buffer, ram + 0xC000);
+  cpu_range_write(0xFF00, 0xFFFF, cpu_range_handler, reinterpret_cast<void*>(&page_bank));
+  cpu_range_write(0x2010, 0x21F0, cpu_range_buffer, ram + 0x2010);
+  cpu_memmap_end();
+  cpu_port_in_handler(random_read);
+  cpu_port_out_handler(ignore_out);
+  page_bank(0, 0);
+
+  for (int round = 0; round < 20000; ++round) {
+    if (round % 100 == 0) {
+      for (int i = 0; i < cpu_reg_count; ++i) cpu_set_register(i, next_random());
+      cpu_irq_lower();
+    }
+    switch (next_random() % 16) {
+      case 0: cpu_irq_raise(uint8_t(next_random())); break;
+      case 1: cpu_irq_lower(); break;
+      case 2: cpu_nmi(); break;
+      default: break;
+    }
+    const int budget = int(next_random() % 700);
+    ASSERT_GE(cpu_execute(budget), budget);
+    ASSERT_LE(cpu_register(cpu_reg_im), 2u);
+    ASSERT_LE(cpu_register(cpu_reg_pc), 0xFFFFu);
+  }
+}
+}  // namespace
