@@ -190,6 +190,7 @@ constexpr size_t context_bytes = [] {
   for (uint8_t w : context_widths) n += w;
   return n;
 }();
+static_assert(context_bytes == 41, "the layout documented in cpu_core.h");
 }  // namespace
 
 size_t cpu_context_size() { return context_bytes; }

@@ -15,7 +15,11 @@ using cpu_port_out_fn = void (*)(uint16_t port, uint8_t value);
 inline constexpr int cpu_range_buffer = 0;   // target is a byte buffer: address a uses target[a - first]
 inline constexpr int cpu_range_handler = 1;  // target is a cpu_read_handler or cpu_write_handler
 
-// Map building, in the order begin, pages, ranges, end, then both port handlers.
+// Map building, in the order begin, pages, ranges, end, then both port handlers. Page calls take
+// the 256-byte pages lying wholly inside first..last (partial pages at the ends stay as they were)
+// and may come at any time, also from a handler inside cpu_execute: the next access sees them.
+// A range re-resolves the pages it touches, so a page wholly served by one buffer range is read and
+// written directly and only pages that need the lists (handlers, partial ranges) go through them.
 void cpu_memmap_begin();  // every page reads 0xFF and drops writes; no ranges; ports read 0xFF
 void cpu_page_fetch(uint16_t first, uint16_t last, const uint8_t* base);  // whole 256-byte pages
 void cpu_page_read(uint16_t first, uint16_t last, const uint8_t* base);   // replaces any read handler there
@@ -26,16 +30,29 @@ void cpu_port_in_handler(cpu_port_in_fn fn);
 void cpu_port_out_handler(cpu_port_out_fn fn);
 
 // Execution.
-void cpu_reset();                 // PC 0, IFF1 = IFF2 = 0, IM 0, line released, nothing owed
+void cpu_reset();                 // PC 0, IFF1 = IFF2 = 0, IM 0, line released, nothing owed;
+                                  // I = R = 0, MEMPTR 0, the other pairs 0xFFFF
 int cpu_execute(int budget);      // whole instructions until budget + owed cycles are spent; cycles run
-int cpu_cycles_done();            // cycles of the current cpu_execute so far (instruction in progress excluded)
+int cpu_cycles_done();            // cycles of the current cpu_execute so far (instruction in progress
+                                  // excluded; owed cycles included); 0 outside a run
 
 // Interrupts.
+// Raised between runs the interrupt is taken at once and its cycles are owed to the next run;
+// raised by a handler inside a run it is taken at the next instruction boundary (or, after the
+// run's last instruction, as if raised between runs). Mode 0 runs the RST of the vector's bits 3-5.
 void cpu_irq_raise(uint8_t vector);  // assert the maskable line (a level); taken at once if IFF1 is set
 void cpu_irq_lower();                // release the line
 void cpu_nmi();                      // taken at once; 11 cycles owed
 
-// Context: everything cpu_register can name, as a flat little-endian block.
+// Context: everything cpu_register can name, as a flat little-endian block of 41 bytes. Fields
+// in register-index order (see below), then the cycles owed:
+//   offset  0  AF, BC, DE, HL, IX, IY, PC, SP, AF', BC', DE', HL'   2 bytes each
+//   offset 24  I, R, IM, IFF1, IFF2                                    1 byte each
+//   offset 29  MEMPTR                                                  2 bytes
+//   offset 31  halted, Q, EI shadow, LD A,I/R flag, line, vector       1 byte each
+//   offset 37  cycles owed by interrupts taken between runs            4 bytes
+// The memory map is not part of it: after a load the caller rebuilds the map. A load cuts every
+// field to its range (IM to 0-2, flags to 0/1, owed cycles to 0-65535).
 size_t cpu_context_size();
 void cpu_context_store(uint8_t* buffer);
 void cpu_context_load(const uint8_t* buffer);
@@ -68,5 +85,8 @@ enum cpu_register_index : int {
   cpu_reg_irq_vector = 23, // data-bus byte of the asserted line
   cpu_reg_count = 24
 };
+// Between runs these read and write the registers; inside a run (from a handler) their values are
+// not defined, as the interpreter keeps some registers in locals. Values are cut to the register's
+// width; an unknown index reads 0 and writes nothing.
 uint32_t cpu_register(int index);
 void cpu_set_register(int index, uint32_t value);
