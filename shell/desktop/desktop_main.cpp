@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 #include "machine/cpu_core.h"
 #include "machine/scheduler.h"
@@ -225,11 +226,23 @@ void run_loop() {
           sched_run_frames();
           render();
         }
+        // A refused sound stream ends the program with its code; the ROM is still unloaded
+        // first, so its battery RAM is not lost.
+        if (snd_quit_code) close_window();
         continue;
       }
     }
     wait_for_events();
   }
+}
+
+// SDL falls back to its offscreen driver when no display answers; a window there shows nothing,
+// so it counts only when asked for by name.
+bool real_display() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = getenv("SDL_VIDEODRIVER");
+  bool invisible = driver && (strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0);
+  return driver && (!invisible || (asked && strcasecmp(asked, driver) == 0));
 }
 
 int create_window() {
@@ -292,8 +305,11 @@ int desktop_main(int argc, char** argv) {
   host_usage_start = host_tick_count();
   if (host_counter_frequency / 1000 == 0) return -1;
 
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK) != 0) {
-    fprintf(stderr, "vantorix: no display to open a window on (%s); try --headless\n", SDL_GetError());
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK) != 0 || !real_display()) {
+    bool started = SDL_WasInit(SDL_INIT_VIDEO) != 0;
+    fprintf(stderr, "vantorix: no display to open a window on (%s); try --headless\n",
+            started ? "no X11 or Wayland session found" : SDL_GetError());
+    SDL_Quit();
     return 1;
   }
   if (create_window() != 0) {
@@ -322,6 +338,7 @@ int desktop_main(int argc, char** argv) {
     fprintf(stderr, "vantorix: no sound device; running without sound\n");
   }
   host_menu_check(40031, snd_enabled);
+  render();  // the menu bar is up behind a load failure's message
   if (rom_argument) {
     // As the file dialog would give it: absolute, so LastDir names a real directory.
     char absolute[PATH_MAX];
@@ -331,5 +348,5 @@ int desktop_main(int argc, char** argv) {
   ui_frames_due = settle_frames;
   run_loop();
   shutdown();
-  return 0;
+  return snd_quit_code;
 }

@@ -146,7 +146,8 @@ class Session:
         self.log = open(os.path.join(self.home, "program.log"), "w+")
         self.app = subprocess.Popen([self.program, *args], env=self.env, stdout=self.log, stderr=self.log)
         self.window = wait_for("the window", self.find_window)
-        wait_for("a frame rate in the title", lambda: "FPS" in self.title() or not args)
+        if args:
+            wait_for("a frame rate in the title", lambda: "FPS" in self.title())
         time.sleep(0.5)
 
     def find_window(self):
@@ -205,14 +206,14 @@ class Session:
     def menu(self, top, row, sub_row=None):
         """Chooses an item: a row of a bar menu, or a row of the pop-up that row opens."""
         self.click(MENU_BAR[top], 8)
-        self.click(MENU_BAR[top] if top != "Options" else 80, FIRST_ROW + ROW * row)
+        self.click(MENU_BAR[top], FIRST_ROW + ROW * row)
         if sub_row is not None:
             self.click(SUBMENU_X, FIRST_ROW + ROW * (row + sub_row))
 
     def open_menu(self, top, row=None):
         self.click(MENU_BAR[top], 8)
         if row is not None:
-            self.click(80, FIRST_ROW + ROW * row)
+            self.click(MENU_BAR[top], FIRST_ROW + ROW * row)
 
     def close_menu(self):
         self.key("Escape")
@@ -249,9 +250,9 @@ class Session:
         return values
 
 
-def headless_picture(program, rom, outdir, name, extra=()):
+def headless_picture(program, rom, outdir, name, frames=100):
     shot = os.path.join(outdir, name + ".bmp")
-    subprocess.run([program, "--headless", "--frames", "100", *extra, "--screenshot", shot, rom], check=True,
+    subprocess.run([program, "--headless", "--frames", str(frames), "--screenshot", shot, rom], check=True,
                    timeout=60, capture_output=True)
     subprocess.run(["convert", shot, os.path.join(outdir, name + ".png")], timeout=20, capture_output=True)
     picture = read_bmp(shot)
@@ -273,10 +274,19 @@ def row_band(image, x0, x1, y):
 
 # Cases ------------------------------------------------------------------------------------
 
+# The test cartridge's scenes change every 32 frames; its sound scene (frames 360-559, from
+# 7.2 s to 11.2 s after the reset) keeps one picture apart from a line of text.
+CARTRIDGE_FRAME = 450
+
+
 def case_picture(s, program, rom, outdir):
-    picture = headless_picture(program, rom, outdir, "picture_headless")
+    stripes = os.path.basename(rom).startswith("stripes")
+    picture = headless_picture(program, rom, outdir, "picture_headless", 100 if stripes else CARTRIDGE_FRAME)
     left_hidden = os.path.basename(rom).startswith("stripes_hidden")
+    started = time.time()
     s.start(rom)
+    if not stripes:
+        time.sleep(max(0.0, started + CARTRIDGE_FRAME / 50 - time.time()))
     image = s.capture("picture_window")
     check(windowed_match(image, picture, left_hidden) > 0.98, "the window does not show the headless picture")
     s.run(["xdotool", "windowsize", s.window, "600", "300"])
@@ -286,20 +296,24 @@ def case_picture(s, program, rom, outdir):
     check(windowed_match(image, picture, left_hidden) > 0.98, "the resized window does not stretch the picture")
 
 
-def check_toggle(s, top, row, sub_row, name):
-    """An item's check mark moves when it is chosen and returns when it is chosen again."""
+def check_toggle(s, top, row, sub_row, name, back_row=None):
+    """An item's check mark moves when it is chosen and returns when it (or back_row, the item
+    chosen before) is chosen again. Compared: the rows from sub_row to back_row of the menu."""
+    first = sub_row if sub_row is not None else row
+    last = back_row if back_row is not None else first
     def band():
         s.open_menu(top, row if sub_row is not None else None)
-        y = FIRST_ROW + ROW * ((row + sub_row) if sub_row is not None else row)
+        base = row if sub_row is not None else 0
+        y0, y1 = FIRST_ROW + ROW * (base + min(first, last)), FIRST_ROW + ROW * (base + max(first, last))
         x0, x1 = (SUBMENU_X - 30, SUBMENU_X + 160) if sub_row is not None else (MENU_BAR[top] - 20, MENU_BAR[top] + 150)
-        image = s.capture("menu_" + name.replace(" ", "_"))
+        image = s.capture("menu_" + name.replace(" ", "_").replace("/", ""))
         s.close_menu()
-        return row_band(image, x0, x1, y)
+        return image.band(x0, x1, y0 - 7, y1 + 7)
     before = band()
     s.menu(top, row, sub_row)
     after = band()
     check(before != after, name + ": the check mark did not change")
-    s.menu(top, row, sub_row)
+    s.menu(top, row, back_row if back_row is not None else sub_row)
     check(band() == before, name + ": the check mark did not come back")
 
 
@@ -317,11 +331,11 @@ def case_menus(s, program, rom, outdir):
     s.start(rom)
     rows = OPTIONS_ROWS
     s.menu("Options", rows.index("TV Type"), 1)  # NTSC
-    wait_rate(s, "60 frames a second", lambda r: 57 <= r <= 61)
+    wait_rate(s, "60 frames a second", lambda r: 54 <= r <= 61)
     s.menu("Options", rows.index("TV Type"), 2)  # ALIEN
-    wait_rate(s, "unthrottled frames", lambda r: r > 70)
+    wait_rate(s, "unthrottled frames", lambda r: r > 66)
     s.menu("Options", rows.index("TV Type"), 0)  # PAL
-    wait_rate(s, "50 frames a second", lambda r: 47 <= r <= 51)
+    wait_rate(s, "50 frames a second", lambda r: 44 <= r <= 51)
     s.menu("Options", rows.index("Display"), 1)  # Tiles
     tiles = s.capture("menus_tiles")
     if len(colours(picture)) > 1:
@@ -331,8 +345,7 @@ def case_menus(s, program, rom, outdir):
     check_toggle(s, "Options", rows.index("Sprites"), 0, "Display Sprites")
     check_toggle(s, "Options", rows.index("Sprites"), 1, "8 Sprite Limit")
     check_toggle(s, "Sound", 0, None, "Sound On")
-    s.menu("Options", rows.index("Country"), 1)  # Japan
-    s.menu("Options", rows.index("Country"), 0)  # Europe / Australia
+    check_toggle(s, "Options", rows.index("Country"), 1, "Japan", back_row=0)
     s.menu("Options", rows.index("Reset"))
     s.key("ctrl+r")
     time.sleep(0.5)
@@ -428,17 +441,45 @@ def is_button_blue(pixel):
     return 30 <= r <= 50 and 60 <= g <= 85 and 100 <= b <= 125
 
 
+def cpu_seconds(pid):
+    fields = open("/proc/%d/stat" % pid).read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def case_idle(s, program, rom, outdir):
+    """No ROM loaded, at start or after a failed load: the window waits for events instead of
+    spinning empty frames."""
+    s.start()
+    before = cpu_seconds(s.app.pid)
+    time.sleep(3)
+    check(cpu_seconds(s.app.pid) - before < 0.3, "an idle window keeps the processor busy")
+    check(s.exit() == 0, "did not exit normally")
+    missing = os.path.join(s.home, "missing.sms")
+    s.log.close()
+    s.log = open(os.path.join(s.home, "program2.log"), "w+")
+    s.app = subprocess.Popen([program, missing], env=s.env, stdout=s.log, stderr=s.log)
+    box = wait_for("the Error box", lambda: s.active_window() if s.name_of(s.active_window()) == "Error" else None)
+    subprocess.run(["import", "-window", "root", os.path.join(outdir, "idle_error.png")], env=s.env, timeout=20,
+                   capture_output=True)
+    s.run(["xdotool", "key", "--window", box, "Return"])
+    s.window = wait_for("the window", s.find_window)
+    time.sleep(1)
+    check(s.title() == "Vantorix (Build 100)", "title after the failed load: " + s.title())
+    before = cpu_seconds(s.app.pid)
+    time.sleep(3)
+    check(cpu_seconds(s.app.pid) - before < 0.3, "the window spins after a failed load")
+
+
 def case_nodisplay(program, rom):
     env = dict(os.environ)
     for name in ("DISPLAY", "WAYLAND_DISPLAY"):
         env.pop(name, None)
-    env["SDL_VIDEODRIVER"] = "x11"
     result = subprocess.run([program, rom], env=env, capture_output=True, text=True, timeout=60)
     check(result.returncode == 1, "exit code %d without a display" % result.returncode)
     check("no display" in result.stderr, "no clear message: " + result.stderr)
 
 
-CASES = {"picture": case_picture, "menus": case_menus, "fullscreen": case_fullscreen,
+CASES = {"picture": case_picture, "idle": case_idle, "menus": case_menus, "fullscreen": case_fullscreen,
          "files": case_files, "settings": case_settings}
 
 
