@@ -15,7 +15,7 @@ int host_choose_rom(char* path, size_t size) {
   if (gtk_state < 0) gtk_state = gtk_init_check(nullptr, nullptr) ? 1 : 0;
   if (!gtk_state) return 0;
   GtkFileChooserNative* chooser =
-      gtk_file_chooser_native_new(nullptr, nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
+      gtk_file_chooser_native_new("Open", nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
   GtkFileFilter* filter = gtk_file_filter_new();
   gtk_file_filter_set_name(filter, "Sega Master System Roms (*.sms)(*.zip)");
   gtk_file_filter_add_pattern(filter, "*.[sS][mM][sS]");

@@ -26,6 +26,7 @@ if(Python3_FOUND)
     "fullscreen|${desktop_out}/stripes_full.sms|fullscreen"
     "files|${desktop_out}/stripes_full.sms|files"
     "settings|${desktop_out}/stripes_full.sms|settings"
+    "open|${desktop_out}/stripes_full.sms|open"
     "idle|${desktop_out}/stripes_full.sms|idle"
     "no_sound_device|${desktop_out}/stripes_full.sms|nosound"
     "no_display|${desktop_out}/stripes_full.sms|nodisplay")

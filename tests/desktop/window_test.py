@@ -129,7 +129,7 @@ class Session:
         os.close(read_end)
         check(number.strip(), "Xvfb did not start")
         self.env = dict(os.environ, DISPLAY=":" + number.decode().strip(), XDG_CONFIG_HOME=self.config,
-                        XDG_DATA_HOME=self.data, SDL_AUDIODRIVER="dummy")
+                        XDG_DATA_HOME=self.data, SDL_AUDIODRIVER="dummy", GSETTINGS_BACKEND="memory")
         self.env.pop("WAYLAND_DISPLAY", None)
         self.env.update(env or {})
         self.app = None
@@ -441,6 +441,29 @@ def is_button_blue(pixel):
     return 30 <= r <= 50 and 60 <= g <= 85 and 100 <= b <= 125
 
 
+def case_open(s, program, rom, outdir):
+    """File > Open through the GTK dialog: cancelled, then a ROM typed in and opened."""
+    other = os.path.join(os.path.dirname(os.path.abspath(rom)), "stripes_hidden.sms")
+    picture = headless_picture(program, other, outdir, "open_headless")
+    s.start(rom)
+    s.key("ctrl+o")
+    wait_for("the open-file dialog", lambda: s.name_of(s.active_window()) == "Open")
+    subprocess.run(["import", "-window", "root", os.path.join(outdir, "open_dialog.png")], env=s.env, timeout=20,
+                   capture_output=True)
+    s.key("Escape")
+    wait_for("the dialog to close", lambda: s.name_of(s.active_window()) != "Open")
+    check(os.path.basename(rom) in s.title(), "the running ROM changed on cancel: " + s.title())
+    s.menu("File", 0)
+    wait_for("the open-file dialog", lambda: s.name_of(s.active_window()) == "Open")
+    s.run(["xdotool", "type", "--delay", "20", other])
+    time.sleep(0.5)
+    s.key("Return")
+    wait_for("the new ROM", lambda: "stripes_hidden.sms" in s.title() and "FPS" in s.title())
+    time.sleep(1)
+    check(windowed_match(s.capture("open_loaded"), picture, True) > 0.98, "the opened ROM is not shown")
+    check(s.settings().get("LastDir") == os.path.dirname(other), "LastDir after opening")
+
+
 def cpu_seconds(pid):
     fields = open("/proc/%d/stat" % pid).read().rsplit(")", 1)[1].split()
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
@@ -479,7 +502,7 @@ def case_nodisplay(program, rom):
     check("no display" in result.stderr, "no clear message: " + result.stderr)
 
 
-CASES = {"picture": case_picture, "idle": case_idle, "menus": case_menus, "fullscreen": case_fullscreen,
+CASES = {"picture": case_picture, "idle": case_idle, "open": case_open, "menus": case_menus, "fullscreen": case_fullscreen,
          "files": case_files, "settings": case_settings}
 
 
