@@ -38,11 +38,6 @@ int accept_irq() {
 bool irq_acceptable() { return cpu_irq_line && cpu_iff1 && !cpu_ei_shadow; }
 }  // namespace
 
-void cpu_update_attention() {
-  const bool attention = cpu_nmi_pending | (cpu_irq_line & cpu_iff1) | cpu_halted | cpu_ei_shadow | cpu_ld_a_ir;
-  cpu_run_limit = attention ? INT_MIN : cpu_run_target;
-}
-
 // Runs at an instruction boundary when cpu_run_limit asks for it: takes a pending interrupt, ends
 // the one-instruction shadows, and lets a HALT spend the rest of the run. Returns the cycles used.
 int cpu_boundary(int target) {
@@ -65,10 +60,9 @@ int cpu_boundary(int target) {
   return used;
 }
 
-// Called at the end of a run: an interrupt raised by a handler during the last instruction is
-// taken now, as one raised between runs would be.
+// Called at the end of a run that asked for the boundary check: an interrupt raised by a handler
+// during the last instruction is taken now, as one raised between runs would be.
 void cpu_end_run() {
-  cpu_in_run = false;
   if (cpu_nmi_pending) {
     cpu_nmi_pending = 0;
     cpu_owed += accept_nmi();

@@ -13,7 +13,7 @@ constexpr int BC = cpu_at_bc, DE = cpu_at_de, HL = cpu_at_hl, AF = cpu_at_af, SP
 uint8_t* const reg = cpu_regs;
 
 // Opcode fields:  xx yyy zzz,  yyy = pp q.
-// r[] maps y or z to a register offset; with a prefix H and L become the index register's halves.
+// reg8[] maps y or z to a register offset; with a prefix H and L become the index register's halves.
 // Entry 6 stands for (HL) / (IX+d) and is never used as an offset.
 template <int XY>
 constexpr uint8_t r8[8] = {B, C, D, E, XY + 1, XY, 0, A};
@@ -33,24 +33,25 @@ bool condition(int y) {
 }
 
 // The address of a memory operand: HL, or IX/IY plus the displacement byte (which sets MEMPTR).
-// The interpreter keeps PC in a local while it runs; the prefix groups and the boundary check
-// work on cpu_pc, so it is handed over around their calls.
+// The interpreter keeps PC and R in locals while it runs; the prefix groups and the boundary
+// check work on cpu_pc and cpu_r, so they are handed over around their calls.
 inline uint8_t fetch(uint16_t& pc) {
   const uint16_t at = pc++;
   return cpu_fetch_pages[at >> 8][at & 0xFF];
 }
-inline uint8_t fetch_opcode(uint16_t& pc) {
-  ++cpu_r;
+inline uint8_t fetch_opcode(uint16_t& pc, uint8_t& r) {
+  ++r;
   return fetch(pc);
 }
 inline uint16_t fetch16(uint16_t& pc) {
   const uint8_t low = fetch(pc);
   return uint16_t(low | fetch(pc) << 8);
-}
-int out_of_line(int (*group)(), uint16_t& pc) {
+}int out_of_line(int (*group)(), uint16_t& pc, uint8_t& r) {
   cpu_pc = pc;
+  cpu_r = r;
   const int t = group();
   pc = cpu_pc;
+  r = cpu_r;
   return t;
 }
 
@@ -89,28 +90,30 @@ void daa() {
 uint8_t carry_op_xy(uint8_t last_q) { return uint8_t(((last_q ^ reg[F]) | reg[A]) & cpu_fxy); }
 
 template <int XY>
-int run(uint8_t op, uint8_t last_q, uint16_t& pc);
+int run(uint8_t op, uint8_t last_q, uint16_t& pc, uint8_t& r);
 
 // DD or FD: the next opcode on IX or IY. A copy of PC goes in so the loop's own stays in a register.
 template <int XY>
-int prefixed(uint8_t last_q, uint16_t& pc) {
-  uint16_t inner = pc;
-  const int t = run<XY>(fetch_opcode(inner), last_q, inner);
-  pc = inner;
+int prefixed(uint8_t last_q, uint16_t& pc, uint8_t& r) {
+  uint16_t inner_pc = pc;
+  uint8_t inner_r = r;
+  const int t = run<XY>(fetch_opcode(inner_pc, inner_r), last_q, inner_pc, inner_r);
+  pc = inner_pc;
+  r = inner_r;
   return t;
 }
 
 // A second prefix after DD or FD: the first one was a 4-state no-op; the next starts afresh.
-int repeated_prefix(uint16_t& pc) {
+int repeated_prefix(uint16_t& pc, uint8_t& r) {
   --pc;
-  --cpu_r;
+  --r;
   return 4;
 }
 
 template <int XY>
-int run(uint8_t op, uint8_t last_q, uint16_t& pc) {
+int run(uint8_t op, uint8_t last_q, uint16_t& pc, uint8_t& r) {
   constexpr bool plain = XY == HL;
-  constexpr const uint8_t* r = r8<XY>;
+  constexpr const uint8_t* reg8 = r8<XY>;
   constexpr const uint8_t* real = r8<HL>;  // H and L themselves, beside an (IX+d) operand
   int t = plain ? cpu_cycles_main[op] : cpu_cycles_index[op];
   switch (op) {
@@ -132,12 +135,12 @@ int run(uint8_t op, uint8_t last_q, uint16_t& pc) {
     case 0x03: case 0x13: case 0x23: case 0x33: cpu_set_pair(rp<XY>[p_of(op)], uint16_t(cpu_pair(rp<XY>[p_of(op)]) + 1)); break;  // INC rr
     case 0x0B: case 0x1B: case 0x2B: case 0x3B: cpu_set_pair(rp<XY>[p_of(op)], uint16_t(cpu_pair(rp<XY>[p_of(op)]) - 1)); break;  // DEC rr
     case 0x04: case 0x0C: case 0x14: case 0x1C: case 0x24: case 0x2C: case 0x3C: {  // INC r
-      const uint8_t v = ++reg[r[y_of(op)]];
+      const uint8_t v = ++reg[reg8[y_of(op)]];
       cpu_set_flags(uint8_t((reg[F] & cpu_fc) | cpu_inc_flags[v]));
       break;
     }
     case 0x05: case 0x0D: case 0x15: case 0x1D: case 0x25: case 0x2D: case 0x3D: {  // DEC r
-      const uint8_t v = --reg[r[y_of(op)]];
+      const uint8_t v = --reg[reg8[y_of(op)]];
       cpu_set_flags(uint8_t((reg[F] & cpu_fc) | cpu_dec_flags[v]));
       break;
     }
@@ -155,7 +158,7 @@ int run(uint8_t op, uint8_t last_q, uint16_t& pc) {
       cpu_set_flags(uint8_t((reg[F] & cpu_fc) | cpu_dec_flags[v]));
       break;
     }
-    case 0x06: case 0x0E: case 0x16: case 0x1E: case 0x26: case 0x2E: case 0x3E: reg[r[y_of(op)]] = fetch(pc); break;  // LD r,n
+    case 0x06: case 0x0E: case 0x16: case 0x1E: case 0x26: case 0x2E: case 0x3E: reg[reg8[y_of(op)]] = fetch(pc); break;  // LD r,n
     case 0x36: {  // LD (HL),n
       const uint16_t a = memory_operand<XY>(pc);
       cpu_write(a, fetch(pc));
@@ -246,7 +249,7 @@ int run(uint8_t op, uint8_t last_q, uint16_t& pc) {
                             carry_op_xy(last_q)));
       break;
 
-    // 01 yyy zzz  LD r[y_of(op)],r[z_of(op)]
+    // 01 yyy zzz  LD reg8[y_of(op)],reg8[z_of(op)]
     case 0x40: case 0x41: case 0x42: case 0x43: case 0x44: case 0x45: case 0x47:
     case 0x48: case 0x49: case 0x4A: case 0x4B: case 0x4C: case 0x4D: case 0x4F:
     case 0x50: case 0x51: case 0x52: case 0x53: case 0x54: case 0x55: case 0x57:
@@ -254,7 +257,7 @@ int run(uint8_t op, uint8_t last_q, uint16_t& pc) {
     case 0x60: case 0x61: case 0x62: case 0x63: case 0x64: case 0x65: case 0x67:
     case 0x68: case 0x69: case 0x6A: case 0x6B: case 0x6C: case 0x6D: case 0x6F:
     case 0x78: case 0x79: case 0x7A: case 0x7B: case 0x7C: case 0x7D: case 0x7F:
-      reg[r[y_of(op)]] = reg[r[z_of(op)]];
+      reg[reg8[y_of(op)]] = reg[reg8[z_of(op)]];
       break;
     case 0x46: case 0x4E: case 0x56: case 0x5E: case 0x66: case 0x6E: case 0x7E:  // LD r,(HL)
       reg[real[y_of(op)]] = cpu_read(memory_operand<XY>(pc));
@@ -269,15 +272,15 @@ int run(uint8_t op, uint8_t last_q, uint16_t& pc) {
       cpu_stop_at_boundary();
       break;
 
-    // 10 yyy zzz  ALU[y_of(op)] A,r[z_of(op)]
-    case 0x80: case 0x81: case 0x82: case 0x83: case 0x84: case 0x85: case 0x87: cpu_add(reg[r[z_of(op)]], 0); break;  // ADD A,r
-    case 0x88: case 0x89: case 0x8A: case 0x8B: case 0x8C: case 0x8D: case 0x8F: cpu_add(reg[r[z_of(op)]], reg[F] & cpu_fc); break;  // ADC A,r
-    case 0x90: case 0x91: case 0x92: case 0x93: case 0x94: case 0x95: case 0x97: cpu_sub(reg[r[z_of(op)]], 0); break;  // SUB r
-    case 0x98: case 0x99: case 0x9A: case 0x9B: case 0x9C: case 0x9D: case 0x9F: cpu_sub(reg[r[z_of(op)]], reg[F] & cpu_fc); break;  // SBC A,r
-    case 0xA0: case 0xA1: case 0xA2: case 0xA3: case 0xA4: case 0xA5: case 0xA7: cpu_and(reg[r[z_of(op)]]); break;  // AND r
-    case 0xA8: case 0xA9: case 0xAA: case 0xAB: case 0xAC: case 0xAD: case 0xAF: cpu_xor(reg[r[z_of(op)]]); break;  // XOR r
-    case 0xB0: case 0xB1: case 0xB2: case 0xB3: case 0xB4: case 0xB5: case 0xB7: cpu_or(reg[r[z_of(op)]]); break;  // OR r
-    case 0xB8: case 0xB9: case 0xBA: case 0xBB: case 0xBC: case 0xBD: case 0xBF: cpu_cp(reg[r[z_of(op)]]); break;  // CP r
+    // 10 yyy zzz  ALU[y_of(op)] A,reg8[z_of(op)]
+    case 0x80: case 0x81: case 0x82: case 0x83: case 0x84: case 0x85: case 0x87: cpu_add(reg[reg8[z_of(op)]], 0); break;  // ADD A,r
+    case 0x88: case 0x89: case 0x8A: case 0x8B: case 0x8C: case 0x8D: case 0x8F: cpu_add(reg[reg8[z_of(op)]], reg[F] & cpu_fc); break;  // ADC A,r
+    case 0x90: case 0x91: case 0x92: case 0x93: case 0x94: case 0x95: case 0x97: cpu_sub(reg[reg8[z_of(op)]], 0); break;  // SUB r
+    case 0x98: case 0x99: case 0x9A: case 0x9B: case 0x9C: case 0x9D: case 0x9F: cpu_sub(reg[reg8[z_of(op)]], reg[F] & cpu_fc); break;  // SBC A,r
+    case 0xA0: case 0xA1: case 0xA2: case 0xA3: case 0xA4: case 0xA5: case 0xA7: cpu_and(reg[reg8[z_of(op)]]); break;  // AND r
+    case 0xA8: case 0xA9: case 0xAA: case 0xAB: case 0xAC: case 0xAD: case 0xAF: cpu_xor(reg[reg8[z_of(op)]]); break;  // XOR r
+    case 0xB0: case 0xB1: case 0xB2: case 0xB3: case 0xB4: case 0xB5: case 0xB7: cpu_or(reg[reg8[z_of(op)]]); break;  // OR r
+    case 0xB8: case 0xB9: case 0xBA: case 0xBB: case 0xBC: case 0xBD: case 0xBF: cpu_cp(reg[reg8[z_of(op)]]); break;  // CP r
     case 0x86: cpu_add(cpu_read(memory_operand<XY>(pc)), 0); break;                // ADD A,(HL)
     case 0x8E: cpu_add(cpu_read(memory_operand<XY>(pc)), reg[F] & cpu_fc); break;  // ADC A,(HL)
     case 0x96: cpu_sub(cpu_read(memory_operand<XY>(pc)), 0); break;                // SUB (HL)
@@ -390,20 +393,20 @@ int run(uint8_t op, uint8_t last_q, uint16_t& pc) {
     // Prefixes
     case 0xCB:
       if constexpr (plain) {
-        return out_of_line(cpu_run_cb, pc);
+        return out_of_line(cpu_run_cb, pc, r);
       } else {
         const uint16_t a = memory_operand<XY>(pc);
         return cpu_run_index_cb(a, fetch(pc));
       }
     case 0xED:
-      if constexpr (plain) return out_of_line(cpu_run_ed, pc);
-      return repeated_prefix(pc);
+      if constexpr (plain) return out_of_line(cpu_run_ed, pc, r);
+      return repeated_prefix(pc, r);
     case 0xDD:
-      if constexpr (plain) return prefixed<cpu_at_ix>(last_q, pc);
-      return repeated_prefix(pc);
+      if constexpr (plain) return prefixed<cpu_at_ix>(last_q, pc, r);
+      return repeated_prefix(pc, r);
     case 0xFD:
-      if constexpr (plain) return prefixed<cpu_at_iy>(last_q, pc);
-      return repeated_prefix(pc);
+      if constexpr (plain) return prefixed<cpu_at_iy>(last_q, pc, r);
+      return repeated_prefix(pc, r);
   }
   return t;
 }
@@ -414,8 +417,9 @@ int cpu_execute(int budget) {
   const int target = budget + cpu_owed;
   cpu_run_target = target;
   cpu_update_attention();
-  // PC and the cycle count live in locals; cpu_done is refreshed for handlers before each instruction.
+  // PC, R and the cycle count live in locals; cpu_done is refreshed for handlers before each instruction.
   uint16_t pc = cpu_pc;
+  uint8_t r = cpu_r;
   int done = cpu_owed;
   cpu_owed = 0;
   for (;;) {
@@ -423,20 +427,24 @@ int cpu_execute(int budget) {
       cpu_done = done;
       const uint8_t last_q = cpu_q;
       cpu_q = 0;
-      done += run<cpu_at_hl>(fetch_opcode(pc), last_q, pc);
+      done += run<cpu_at_hl>(fetch_opcode(pc, r), last_q, pc, r);
     }
     if (done >= target) break;
     cpu_done = done;
     cpu_pc = pc;
+    cpu_r = r;
     const int used = cpu_boundary(target);
     pc = cpu_pc;
+    r = cpu_r;
     done += used;
     // Nothing taken but the check still wanted (a line waiting out the EI shadow, say): one
     // instruction runs before the next check.
     if (!used && cpu_run_limit == INT_MIN) cpu_run_limit = done + 1;
   }
   cpu_pc = pc;
+  cpu_r = r;
   cpu_done = 0;
-  cpu_end_run();
+  cpu_in_run = false;
+  if (cpu_run_limit == INT_MIN) cpu_end_run();
   return done;
 }

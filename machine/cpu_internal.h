@@ -58,7 +58,11 @@ void cpu_port_write(uint16_t port, uint8_t value);
 int cpu_run_cb();                                     // after CB
 int cpu_run_ed();                                     // after ED
 int cpu_run_index_cb(uint16_t address, uint8_t op);   // after DD CB d / FD CB d
-void cpu_update_attention();  // after a change of the interrupt state: is the boundary check needed?
+// After a change of the interrupt state: does the next boundary need the check?
+inline void cpu_update_attention() {
+  const bool attention = cpu_nmi_pending | (cpu_irq_line & cpu_iff1) | cpu_halted | cpu_ei_shadow | cpu_ld_a_ir;
+  cpu_run_limit = attention ? INT_MIN : cpu_run_target;
+}
 inline void cpu_stop_at_boundary() { cpu_run_limit = INT_MIN; }
 
 inline uint16_t cpu_pair(int at) {

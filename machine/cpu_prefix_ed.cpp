@@ -36,6 +36,43 @@ void block_load(uint8_t op, int& t) {  // LDI LDD LDIR LDDR
   cpu_set_flags(f);
 }
 
+// LDIR and LDDR, every iteration the run has time for at once: each is exactly the instruction
+// refetched (two M1 cycles, 21 states), with cpu_done kept right for handlers. The flags depend
+// only on the last iteration.
+int repeat_load(uint8_t op) {
+  const int step = (op & 0x08) ? -1 : 1;
+  uint16_t hl = cpu_pair(HL), de = cpu_pair(DE), bc = cpu_pair(BC);
+  int total = 0;
+  uint8_t v;
+  for (;;) {
+    v = cpu_read(hl);
+    cpu_write(de, v);
+    hl = uint16_t(hl + step);
+    de = uint16_t(de + step);
+    --bc;
+    if (!bc) {
+      total += cpu_cycles_ed[op];
+      break;
+    }
+    total += cpu_cycles_ed[op] + cpu_extra_repeat;
+    const int next = cpu_done + cpu_cycles_ed[op] + cpu_extra_repeat;
+    if (next >= cpu_run_limit) break;
+    cpu_done = next;
+    cpu_r = uint8_t(cpu_r + 2);
+  }
+  cpu_set_pair(HL, hl);
+  cpu_set_pair(DE, de);
+  cpu_set_pair(BC, bc);
+  const uint8_t n = uint8_t(v + reg[A]);
+  uint8_t f = uint8_t((reg[F] & (cpu_fs | cpu_fz | cpu_fc)) | (bc ? cpu_fp : 0) | (n & cpu_fx) | ((n << 4) & cpu_fy));
+  if (bc) {
+    int unused = 0;
+    f = repeat(f, unused);
+  }
+  cpu_set_flags(f);
+  return total;
+}
+
 void block_compare(uint8_t op, int& t) {  // CPI CPD CPIR CPDR
   const int step = (op & 0x08) ? -1 : 1;
   const uint16_t hl = cpu_pair(HL), bc = uint16_t(cpu_pair(BC) - 1);
@@ -188,7 +225,8 @@ int cpu_run_ed() {
   }
   void (*block)(uint8_t, int&);
   switch (op) {
-    case 0xA0: case 0xA8: case 0xB0: case 0xB8: block = block_load; break;     // LDI LDD LDIR LDDR
+    case 0xB0: case 0xB8: return repeat_load(op);                             // LDIR LDDR
+    case 0xA0: case 0xA8: block = block_load; break;                           // LDI LDD
     case 0xA1: case 0xA9: case 0xB1: case 0xB9: block = block_compare; break;  // CPI CPD CPIR CPDR
     case 0xA2: case 0xAA: case 0xB2: case 0xBA: block = block_in; break;       // INI IND INIR INDR
     case 0xA3: case 0xAB: case 0xB3: case 0xBB: block = block_out; break;      // OUTI OUTD OTIR OTDR
