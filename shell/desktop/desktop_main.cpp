@@ -69,6 +69,11 @@ void activate(int active) {
 void draw_ui() {
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
+  // The backend polls the global pointer, which some X servers report stale; the position
+  // SDL keeps from the window's own motion events is always current.
+  int x, y;
+  SDL_GetMouseState(&x, &y);
+  if (SDL_GetMouseFocus() == host_main_window) ImGui::GetIO().MousePos = ImVec2(float(x), float(y));
   ImGui::NewFrame();
   video_draw_picture(video_fullscreen ? 0 : menu_height);
   if (!video_fullscreen) menu_height = host_draw_menu_bar();

@@ -38,9 +38,11 @@ if(Python3_FOUND)
     add_test(NAME desktop_window_${name}
       COMMAND ${Python3_EXECUTABLE} ${window_script} $<TARGET_FILE:vantorix> ${rom} ${case}
               ${desktop_out}/screens/${name})
-    # Leaks inside the GL, X11 and GTK libraries at exit are not ours.
+    # The GL driver that Mesa loads and unloads leaves blocks behind at exit that no longer
+    # have a module to blame, so leak checks stay with the unit tests; the rest of the
+    # sanitizer checks stay on.
     set_tests_properties(desktop_window_${name} PROPERTIES
       LABELS "desktop;window" TIMEOUT 240 SKIP_RETURN_CODE 77
-      ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp:print_suppressions=0")
+      ENVIRONMENT "ASAN_OPTIONS=abort_on_error=1:halt_on_error=1:detect_leaks=0")
   endforeach()
 endif()
