@@ -60,8 +60,8 @@ int cpu_boundary(int target) {
   return used;
 }
 
-// Called at the end of a run that asked for the boundary check: an interrupt raised by a handler
-// during the last instruction is taken now, as one raised between runs would be.
+// Called at the end of a run with an interrupt possibly pending: one raised by a handler during
+// the last instruction, or a held line past the EI shadow, is taken now, as between runs.
 void cpu_end_run() {
   if (cpu_nmi_pending) {
     cpu_nmi_pending = 0;

@@ -1,6 +1,8 @@
 // The run loop and the unprefixed opcodes, which with a DD or FD prefix work on IX or IY.
 // The opcode switch must become one jump table; bit-test clusters would turn it into a search tree.
 #pragma GCC optimize("no-bit-tests")
+#include <algorithm>
+
 #include "machine/cpu_cycles.h"
 #include "machine/cpu_internal.h"
 
@@ -13,26 +15,25 @@ constexpr int BC = cpu_at_bc, DE = cpu_at_de, HL = cpu_at_hl, AF = cpu_at_af, SP
 uint8_t* const reg = cpu_regs;
 
 // Opcode fields:  xx yyy zzz,  yyy = pp q.
-// reg8[] maps y or z to a register offset; with a prefix H and L become the index register's halves.
-// Entry 6 stands for (HL) / (IX+d) and is never used as an offset.
-template <int XY>
-constexpr uint8_t r8[8] = {B, C, D, E, XY + 1, XY, 0, A};
-template <int XY>
-constexpr uint8_t rp[4] = {BC, DE, XY, SP};   // rp[p_of(op)]: BC DE HL SP
-template <int XY>
-constexpr uint8_t rp2[4] = {BC, DE, XY, AF};  // rp2[p_of(op)]: BC DE HL AF
-
-// cc[y_of(op)]: NZ Z NC C PO PE P M.
 constexpr int y_of(uint8_t op) { return (op >> 3) & 7; }
 constexpr int z_of(uint8_t op) { return op & 7; }
 constexpr int p_of(uint8_t op) { return (op >> 4) & 3; }
 
+// r8[y or z] is a register offset; with a prefix H and L become the index register's halves.
+// Entry 6 stands for (HL) / (IX+d) and is never used as an offset.
+template <int XY>
+constexpr uint8_t r8[8] = {B, C, D, E, XY + 1, XY, 0, A};
+template <int XY>
+constexpr uint8_t rp[4] = {BC, DE, XY, SP};   // rp[p]: BC DE HL SP
+template <int XY>
+constexpr uint8_t rp2[4] = {BC, DE, XY, AF};  // rp2[p]: BC DE HL AF
+
+// cc[y]: NZ Z NC C PO PE P M.
 bool condition(int y) {
   constexpr uint8_t mask[4] = {cpu_fz, cpu_fc, cpu_fp, cpu_fs};
   return ((reg[F] & mask[y >> 1]) != 0) == bool(y & 1);
 }
 
-// The address of a memory operand: HL, or IX/IY plus the displacement byte (which sets MEMPTR).
 // The interpreter keeps PC and R in locals while it runs; the prefix groups and the boundary
 // check work on cpu_pc and cpu_r, so they are handed over around their calls.
 inline uint8_t fetch(uint16_t& pc) {
@@ -46,7 +47,8 @@ inline uint8_t fetch_opcode(uint16_t& pc, uint8_t& r) {
 inline uint16_t fetch16(uint16_t& pc) {
   const uint8_t low = fetch(pc);
   return uint16_t(low | fetch(pc) << 8);
-}int out_of_line(int (*group)(), uint16_t& pc, uint8_t& r) {
+}
+int out_of_line(int (*group)(), uint16_t& pc, uint8_t& r) {
   cpu_pc = pc;
   cpu_r = r;
   const int t = group();
@@ -55,6 +57,7 @@ inline uint16_t fetch16(uint16_t& pc) {
   return t;
 }
 
+// The address of a memory operand: HL, or IX/IY plus the displacement byte (which sets MEMPTR).
 template <int XY>
 uint16_t memory_operand(uint16_t& pc) {
   if constexpr (XY == HL) {
@@ -92,7 +95,7 @@ uint8_t carry_op_xy(uint8_t last_q) { return uint8_t(((last_q ^ reg[F]) | reg[A]
 template <int XY>
 int run(uint8_t op, uint8_t last_q, uint16_t& pc, uint8_t& r);
 
-// DD or FD: the next opcode on IX or IY. A copy of PC goes in so the loop's own stays in a register.
+// DD or FD: the next opcode on IX or IY. Copies of PC and R go in so the loop's own stay in registers.
 template <int XY>
 int prefixed(uint8_t last_q, uint16_t& pc, uint8_t& r) {
   uint16_t inner_pc = pc;
@@ -414,7 +417,7 @@ int run(uint8_t op, uint8_t last_q, uint16_t& pc, uint8_t& r) {
 
 int cpu_execute(int budget) {
   cpu_in_run = true;
-  const int target = budget + cpu_owed;
+  const int target = std::min(budget, INT_MAX / 2) + cpu_owed;
   cpu_run_target = target;
   cpu_update_attention();
   // PC, R and the cycle count live in locals; cpu_done is refreshed for handlers before each instruction.
@@ -445,6 +448,6 @@ int cpu_execute(int budget) {
   cpu_r = r;
   cpu_done = 0;
   cpu_in_run = false;
-  if (cpu_run_limit == INT_MIN) cpu_end_run();
+  if (cpu_nmi_pending | (cpu_irq_line & cpu_iff1)) cpu_end_run();
   return done;
 }

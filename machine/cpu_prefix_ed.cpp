@@ -15,14 +15,19 @@ constexpr uint8_t modes[8] = {0, 0, 1, 2, 0, 0, 1, 2};  // IM y
 uint8_t parity(int v) { return cpu_sz53p[v & 0xFF] & cpu_fp; }
 
 // A repeating block instruction goes back to its first byte; bits 3 and 5 then show PC's high byte.
-uint8_t repeat(uint8_t f, int& t) {
+uint8_t repeat(uint8_t f) {
   cpu_pc = uint16_t(cpu_pc - 2);
   cpu_set_pair(WZ, uint16_t(cpu_pc + 1));
-  t += cpu_extra_repeat;
   return uint8_t((f & ~cpu_fxy) | ((cpu_pc >> 8) & cpu_fxy));
 }
 
-void block_load(uint8_t op, int& t) {  // LDI LDD LDIR LDDR
+// LDI and LDD; bits 3 and 5 come from the byte moved plus A.
+uint8_t load_flags(uint8_t v, uint16_t bc) {
+  const uint8_t n = uint8_t(v + reg[A]);
+  return uint8_t((reg[F] & (cpu_fs | cpu_fz | cpu_fc)) | (bc ? cpu_fp : 0) | (n & cpu_fx) | ((n << 4) & cpu_fy));
+}
+
+void block_load(uint8_t op, int&) {  // LDI LDD
   const int step = (op & 0x08) ? -1 : 1;
   const uint16_t hl = cpu_pair(HL), de = cpu_pair(DE), bc = uint16_t(cpu_pair(BC) - 1);
   const uint8_t v = cpu_read(hl);
@@ -30,10 +35,7 @@ void block_load(uint8_t op, int& t) {  // LDI LDD LDIR LDDR
   cpu_set_pair(HL, uint16_t(hl + step));
   cpu_set_pair(DE, uint16_t(de + step));
   cpu_set_pair(BC, bc);
-  const uint8_t n = uint8_t(v + reg[A]);
-  uint8_t f = uint8_t((reg[F] & (cpu_fs | cpu_fz | cpu_fc)) | (bc ? cpu_fp : 0) | (n & cpu_fx) | ((n << 4) & cpu_fy));
-  if ((op & 0x10) && bc) f = repeat(f, t);
-  cpu_set_flags(f);
+  cpu_set_flags(load_flags(v, bc));
 }
 
 // LDIR and LDDR, every iteration the run has time for at once: each is exactly the instruction
@@ -59,16 +61,13 @@ int repeat_load(uint8_t op) {
     if (next >= cpu_run_limit) break;
     cpu_done = next;
     cpu_r = uint8_t(cpu_r + 2);
+    cpu_set_pair(WZ, uint16_t(cpu_pc - 1));  // as each repeat leaves it: its first byte + 1
   }
   cpu_set_pair(HL, hl);
   cpu_set_pair(DE, de);
   cpu_set_pair(BC, bc);
-  const uint8_t n = uint8_t(v + reg[A]);
-  uint8_t f = uint8_t((reg[F] & (cpu_fs | cpu_fz | cpu_fc)) | (bc ? cpu_fp : 0) | (n & cpu_fx) | ((n << 4) & cpu_fy));
-  if (bc) {
-    int unused = 0;
-    f = repeat(f, unused);
-  }
+  uint8_t f = load_flags(v, bc);
+  if (bc) f = repeat(f);
   cpu_set_flags(f);
   return total;
 }
@@ -83,7 +82,10 @@ void block_compare(uint8_t op, int& t) {  // CPI CPD CPIR CPDR
   const uint8_t n = uint8_t(r - (h ? 1 : 0));
   uint8_t f = uint8_t((reg[F] & cpu_fc) | cpu_fn | (cpu_sz53[r] & (cpu_fs | cpu_fz)) | h | (bc ? cpu_fp : 0) |
                       (n & cpu_fx) | ((n << 4) & cpu_fy));
-  if ((op & 0x10) && bc && r) f = repeat(f, t);
+  if ((op & 0x10) && bc && r) {
+    f = repeat(f);
+    t += cpu_extra_repeat;
+  }
   cpu_set_flags(f);
 }
 
@@ -94,7 +96,8 @@ uint8_t io_flags(uint8_t v, uint8_t b, int k) {
 
 // A repeating INIR/INDR/OTIR/OTDR also changes H and P/V as the interrupted transfer leaves them.
 uint8_t io_repeat(uint8_t f, uint8_t v, uint8_t b, int& t) {
-  f = repeat(f, t);
+  f = repeat(f);
+  t += cpu_extra_repeat;
   if (f & cpu_fc) {
     f &= uint8_t(~cpu_fh);
     if (v & 0x80) {
@@ -239,7 +242,7 @@ int cpu_run_ed() {
     int step = t;
     block(op, step);
     total += step;
-    if (step == t || cpu_done + total >= cpu_run_limit) return total;
+    if (step == t || cpu_done + step >= cpu_run_limit) return total;
     cpu_pc = uint16_t(cpu_pc + 2);
     cpu_r = uint8_t(cpu_r + 2);
     cpu_done += step;

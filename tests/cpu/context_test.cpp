@@ -136,3 +136,77 @@ TEST_F(Cpu, RandomByteProgramsRunSafely) {
   }
 }
 }  // namespace
+
+namespace {
+// Port traffic with the cycle count each access saw.
+struct port_access {
+  uint16_t port;
+  uint8_t value;
+  int cycles;
+  bool operator==(const port_access&) const = default;
+};
+std::vector<port_access> port_log;  // accesses of the current run
+uint8_t logged_in(uint16_t port) {
+  port_log.push_back({port, uint8_t(port >> 3), cpu_cycles_done()});
+  return uint8_t(port >> 3);
+}
+void logged_out(uint16_t port, uint8_t value) { port_log.push_back({port, value, cpu_cycles_done()}); }
+
+struct machine_after {
+  std::vector<uint32_t> registers;
+  std::vector<uint8_t> memory;
+  std::vector<port_access> ports;
+  int cycles;
+};
+
+// Runs `program` at 0 for `total` states, either in one run or one instruction per run. Port
+// stamps are made relative to the whole, so both ways must see the same numbers.
+machine_after run_block(const std::vector<uint8_t>& program, bool stepwise, int total) {
+  memset(ram, 0, sizeof ram);
+  for (int i = 0; i < 0x100; ++i) ram[0x4000 + i] = uint8_t(i * 7);
+  memcpy(ram, program.data(), program.size());
+  cpu_reset();
+  for (int pair : {cpu_reg_af, cpu_reg_bc, cpu_reg_de, cpu_reg_hl}) cpu_set_register(pair, 0);
+  cpu_set_register(cpu_reg_sp, 0xF000);
+  cpu_port_in_handler(logged_in);
+  cpu_port_out_handler(logged_out);
+  machine_after m;
+  int cycles = 0;
+  while (cycles < total) {
+    port_log.clear();
+    const int ran = cpu_execute(stepwise ? 1 : total - cycles);
+    for (port_access& p : port_log) p.cycles += cycles;
+    m.ports.insert(m.ports.end(), port_log.begin(), port_log.end());
+    cycles += ran;
+  }
+  m.registers = all_registers();
+  m.memory.assign(ram, ram + sizeof ram);
+  m.cycles = cycles;
+  return m;
+}
+
+// Block instructions repeat in place while a run lasts; that must match running them one
+// iteration per run, cycle stamps of the port accesses and the refresh register included.
+TEST_F(Cpu, RepeatingBlockInstructionsMatchSteppingThem) {
+  struct row {
+    const char* name;
+    std::vector<uint8_t> program;  // set up HL, DE, BC, A; the block instruction; HALT
+  } rows[] = {
+      {"LDIR", {0x21, 0x00, 0x40, 0x11, 0x00, 0x50, 0x01, 0x40, 0x00, 0xED, 0xB0, 0x76}},
+      {"LDDR", {0x21, 0x3F, 0x40, 0x11, 0x3F, 0x50, 0x01, 0x40, 0x00, 0xED, 0xB8, 0x76}},
+      {"CPIR", {0x21, 0x00, 0x40, 0x3E, 0xB6, 0x01, 0x00, 0x01, 0xED, 0xB1, 0x76}},
+      {"INIR", {0x21, 0x00, 0x50, 0x01, 0xBE, 0x30, 0xED, 0xB2, 0x76}},
+      {"OTDR", {0x21, 0x3F, 0x40, 0x01, 0xBE, 0x30, 0xED, 0xBB, 0x76}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const machine_after whole = run_block(r.program, false, 1500);
+    const machine_after stepped = run_block(r.program, true, 1500);
+    EXPECT_EQ(whole.cycles, stepped.cycles);
+    EXPECT_EQ(whole.registers, stepped.registers);
+    EXPECT_TRUE(whole.memory == stepped.memory);
+    EXPECT_TRUE(whole.ports == stepped.ports);
+    EXPECT_EQ(whole.registers[cpu_reg_halted], 1u);  // the block finished within the run
+  }
+}
+}  // namespace
