@@ -30,11 +30,11 @@ void cpu_port_in_handler(cpu_port_in_fn fn);
 void cpu_port_out_handler(cpu_port_out_fn fn);
 
 // Execution.
-void cpu_reset();                 // PC 0, IFF1 = IFF2 = 0, IM 0, line released, nothing owed;
-                                  // I = R = 0, MEMPTR 0, the other pairs 0xFFFF
-int cpu_execute(int budget);      // whole instructions until budget + owed cycles are spent; cycles run
-int cpu_cycles_done();            // cycles of the current cpu_execute so far (instruction in progress
-                                  // excluded; owed cycles included); 0 outside a run
+void cpu_reset();             // PC 0, IFF1 = IFF2 = 0, IM 0, line released, nothing owed;
+                              // I = R = 0, MEMPTR 0, the other pairs 0xFFFF
+int cpu_execute(int budget);  // whole instructions until budget + owed cycles are spent; cycles run
+int cpu_cycles_done();        // cycles of the current cpu_execute so far (instruction in progress
+                              // excluded; owed cycles included); 0 outside a run
 
 // Interrupts.
 // Raised between runs the interrupt is taken at once and its cycles are owed to the next run;
@@ -67,22 +67,22 @@ enum cpu_register_index : int {
   cpu_reg_iy = 5,
   cpu_reg_pc = 6,
   cpu_reg_sp = 7,
-  cpu_reg_af2 = 8,   // alternate AF'
+  cpu_reg_af2 = 8,  // alternate AF'
   cpu_reg_bc2 = 9,
   cpu_reg_de2 = 10,
   cpu_reg_hl2 = 11,
   cpu_reg_i = 12,
   cpu_reg_r = 13,
-  cpu_reg_im = 14,         // interrupt mode 0-2
+  cpu_reg_im = 14,  // interrupt mode 0-2
   cpu_reg_iff1 = 15,
   cpu_reg_iff2 = 16,
-  cpu_reg_memptr = 17,     // internal WZ
-  cpu_reg_halted = 18,     // 1 while in HALT
-  cpu_reg_q = 19,          // flags written by the last instruction (0 if none)
-  cpu_reg_ei_shadow = 20,  // 1 right after EI: interrupts not yet accepted
-  cpu_reg_ld_a_ir = 21,    // 1 right after LD A,I or LD A,R
-  cpu_reg_irq_line = 22,   // 1 while the maskable line is asserted
-  cpu_reg_irq_vector = 23, // data-bus byte of the asserted line
+  cpu_reg_memptr = 17,      // internal WZ
+  cpu_reg_halted = 18,      // 1 while in HALT
+  cpu_reg_q = 19,           // flags written by the last instruction (0 if none)
+  cpu_reg_ei_shadow = 20,   // 1 right after EI: interrupts not yet accepted
+  cpu_reg_ld_a_ir = 21,     // 1 right after LD A,I or LD A,R
+  cpu_reg_irq_line = 22,    // 1 while the maskable line is asserted
+  cpu_reg_irq_vector = 23,  // data-bus byte of the asserted line
   cpu_reg_count = 24
 };
 // Between runs these read and write the registers; inside a run (from a handler) their values are

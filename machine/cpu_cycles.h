@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+// clang-format off
 inline constexpr int cpu_extra_jr = 5;      // JR cc and DJNZ taken
 inline constexpr int cpu_extra_call = 7;    // CALL cc taken
 inline constexpr int cpu_extra_ret = 6;     // RET cc taken
@@ -112,3 +113,4 @@ inline constexpr uint8_t cpu_cycles_ed[256] = {
       8,  8,  8,  8,  8,  8,  8,  8,  8,  8,  8,  8,  8,  8,  8,  8,  // E0
       8,  8,  8,  8,  8,  8,  8,  8,  8,  8,  8,  8,  8,  8,  8,  8,  // F0
 };
+// clang-format on

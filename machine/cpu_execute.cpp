@@ -24,7 +24,7 @@ constexpr int p_of(uint8_t op) { return (op >> 4) & 3; }
 template <int XY>
 constexpr uint8_t r8[8] = {B, C, D, E, XY + 1, XY, 0, A};
 template <int XY>
-constexpr uint8_t rp[4] = {BC, DE, XY, SP};   // rp[p]: BC DE HL SP
+constexpr uint8_t rp[4] = {BC, DE, XY, SP};  // rp[p]: BC DE HL SP
 template <int XY>
 constexpr uint8_t rp2[4] = {BC, DE, XY, AF};  // rp2[p]: BC DE HL AF
 
@@ -119,6 +119,8 @@ int run(uint8_t op, uint8_t last_q, uint16_t& pc, uint8_t& r) {
   constexpr const uint8_t* reg8 = r8<XY>;
   constexpr const uint8_t* real = r8<HL>;  // H and L themselves, beside an (IX+d) operand
   int t = plain ? cpu_cycles_main[op] : cpu_cycles_index[op];
+  // Opcodes sharing a body stand on one line.
+  // clang-format off
   switch (op) {
     // 00 yyy zzz
     case 0x00: break;  // NOP
@@ -411,6 +413,7 @@ int run(uint8_t op, uint8_t last_q, uint16_t& pc, uint8_t& r) {
       if constexpr (plain) return prefixed<cpu_at_iy>(last_q, pc, r);
       return repeated_prefix(pc, r);
   }
+  // clang-format on
   return t;
 }
 }  // namespace

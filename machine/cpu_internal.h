@@ -22,28 +22,28 @@ inline constexpr uint8_t cpu_fx = 0x08, cpu_fp = 0x04, cpu_fn = 0x02, cpu_fc = 0
 inline constexpr uint8_t cpu_fxy = cpu_fx | cpu_fy;
 
 // Registers and interrupt state.
-inline uint8_t cpu_regs[16];       // C B E D L H F A, IXL IXH IYL IYH, SP low/high, WZ low/high
-inline uint16_t cpu_alt[4];        // BC' DE' HL' AF'
-inline uint16_t cpu_pc;            // program counter
-inline uint8_t cpu_i;              // interrupt vector base
-inline uint8_t cpu_r;              // refresh counter: bits 0-6 count M1 cycles
-inline uint8_t cpu_r7;             // bit 7 of R as last written (0x00 or 0x80)
-inline uint8_t cpu_im;             // interrupt mode 0-2
-inline uint8_t cpu_iff1;           // 1: maskable interrupts accepted
-inline uint8_t cpu_iff2;           // copy of IFF1 kept across an NMI
-inline uint8_t cpu_halted;         // 1 while in HALT (PC already past the HALT)
-inline uint8_t cpu_q;              // flags written by the last instruction, 0 if it wrote none
-inline uint8_t cpu_ei_shadow;      // 1 right after EI
-inline uint8_t cpu_ld_a_ir;        // 1 right after LD A,I or LD A,R
-inline uint8_t cpu_irq_line;       // 1 while the maskable line is asserted
-inline uint8_t cpu_irq_vector;     // data-bus byte of the asserted line
-inline uint8_t cpu_nmi_pending;    // 1: an NMI raised inside a run waits for the next boundary
-inline int cpu_run_limit;          // instructions run while the cycle count is below this; INT_MIN:
-                                   // the boundary check must run before the next instruction
-inline int cpu_done;               // cycles of the current run before the instruction in progress
-inline int cpu_run_target;         // cycles the current run may reach (budget + owed)
-inline int cpu_owed;               // cycles of interrupts taken between runs, charged to the next run
-inline bool cpu_in_run;            // true inside cpu_execute
+inline uint8_t cpu_regs[16];     // C B E D L H F A, IXL IXH IYL IYH, SP low/high, WZ low/high
+inline uint16_t cpu_alt[4];      // BC' DE' HL' AF'
+inline uint16_t cpu_pc;          // program counter
+inline uint8_t cpu_i;            // interrupt vector base
+inline uint8_t cpu_r;            // refresh counter: bits 0-6 count M1 cycles
+inline uint8_t cpu_r7;           // bit 7 of R as last written (0x00 or 0x80)
+inline uint8_t cpu_im;           // interrupt mode 0-2
+inline uint8_t cpu_iff1;         // 1: maskable interrupts accepted
+inline uint8_t cpu_iff2;         // copy of IFF1 kept across an NMI
+inline uint8_t cpu_halted;       // 1 while in HALT (PC already past the HALT)
+inline uint8_t cpu_q;            // flags written by the last instruction, 0 if it wrote none
+inline uint8_t cpu_ei_shadow;    // 1 right after EI
+inline uint8_t cpu_ld_a_ir;      // 1 right after LD A,I or LD A,R
+inline uint8_t cpu_irq_line;     // 1 while the maskable line is asserted
+inline uint8_t cpu_irq_vector;   // data-bus byte of the asserted line
+inline uint8_t cpu_nmi_pending;  // 1: an NMI raised inside a run waits for the next boundary
+inline int cpu_run_limit;        // instructions run while the cycle count is below this; INT_MIN:
+                                 // the boundary check must run before the next instruction
+inline int cpu_done;             // cycles of the current run before the instruction in progress
+inline int cpu_run_target;       // cycles the current run may reach (budget + owed)
+inline int cpu_owed;             // cycles of interrupts taken between runs, charged to the next run
+inline bool cpu_in_run;          // true inside cpu_execute
 
 // The memory map as the interpreter sees it.
 inline const uint8_t* cpu_fetch_pages[256];  // instruction bytes per 256-byte page
@@ -55,12 +55,13 @@ uint8_t cpu_port_read(uint16_t port);
 void cpu_port_write(uint16_t port, uint8_t value);
 
 // Prefixed instruction groups; each returns its T-states.
-int cpu_run_cb();                                     // after CB
-int cpu_run_ed();                                     // after ED
-int cpu_run_index_cb(uint16_t address, uint8_t op);   // after DD CB d / FD CB d
+int cpu_run_cb();                                    // after CB
+int cpu_run_ed();                                    // after ED
+int cpu_run_index_cb(uint16_t address, uint8_t op);  // after DD CB d / FD CB d
 // After a change of the interrupt state: does the next boundary need the check?
 inline void cpu_update_attention() {
-  const bool attention = cpu_nmi_pending | (cpu_irq_line & cpu_iff1) | cpu_halted | cpu_ei_shadow | cpu_ld_a_ir;
+  const bool attention =
+      cpu_nmi_pending | (cpu_irq_line & cpu_iff1) | cpu_halted | cpu_ei_shadow | cpu_ld_a_ir;
   cpu_run_limit = attention ? INT_MIN : cpu_run_target;
 }
 inline void cpu_stop_at_boundary() { cpu_run_limit = INT_MIN; }
@@ -146,8 +147,8 @@ inline void cpu_set_flags(uint8_t f) {
 inline void cpu_add(uint8_t v, int carry) {
   const int a = cpu_reg_a(), r = a + v + carry;
   cpu_reg_a() = uint8_t(r);
-  cpu_set_flags(uint8_t(cpu_sz53[r & 0xFF] | ((a ^ v ^ r) & cpu_fh) | (((a ^ r) & (v ^ r) & 0x80) >> 5) |
-                        (r >> 8)));
+  cpu_set_flags(
+      uint8_t(cpu_sz53[r & 0xFF] | ((a ^ v ^ r) & cpu_fh) | (((a ^ r) & (v ^ r) & 0x80) >> 5) | (r >> 8)));
 }
 inline uint8_t cpu_sub_flags(int a, uint8_t v, int carry, int& r) {
   r = a - v - carry;

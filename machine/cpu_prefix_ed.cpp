@@ -24,7 +24,8 @@ uint8_t repeat(uint8_t f) {
 // LDI and LDD; bits 3 and 5 come from the byte moved plus A.
 uint8_t load_flags(uint8_t v, uint16_t bc) {
   const uint8_t n = uint8_t(v + reg[A]);
-  return uint8_t((reg[F] & (cpu_fs | cpu_fz | cpu_fc)) | (bc ? cpu_fp : 0) | (n & cpu_fx) | ((n << 4) & cpu_fy));
+  return uint8_t((reg[F] & (cpu_fs | cpu_fz | cpu_fc)) | (bc ? cpu_fp : 0) | (n & cpu_fx) |
+                 ((n << 4) & cpu_fy));
 }
 
 void block_load(uint8_t op, int&) {  // LDI LDD
@@ -148,13 +149,15 @@ void misc(int y) {
       cpu_r = reg[A];
       cpu_r7 = reg[A] & 0x80;
       break;
-    case 2: case 3:  // LD A,I / LD A,R: P/V shows IFF2
+    case 2:
+    case 3:  // LD A,I / LD A,R: P/V shows IFF2
       reg[A] = y == 2 ? cpu_i : uint8_t((cpu_r & 0x7F) | cpu_r7);
       cpu_set_flags(uint8_t((reg[F] & cpu_fc) | cpu_sz53[reg[A]] | (cpu_iff2 ? cpu_fp : 0)));
       cpu_ld_a_ir = 1;
       cpu_stop_at_boundary();
       break;
-    case 4: case 5: {  // RRD / RLD
+    case 4:
+    case 5: {  // RRD / RLD
       const uint16_t hl = cpu_pair(HL);
       const uint8_t v = cpu_read(hl), a = reg[A];
       if (y == 4) {
@@ -228,12 +231,23 @@ int cpu_run_ed() {
   }
   void (*block)(uint8_t, int&);
   switch (op) {
-    case 0xB0: case 0xB8: return repeat_load(op);                             // LDIR LDDR
-    case 0xA0: case 0xA8: block = block_load; break;                           // LDI LDD
-    case 0xA1: case 0xA9: case 0xB1: case 0xB9: block = block_compare; break;  // CPI CPD CPIR CPDR
-    case 0xA2: case 0xAA: case 0xB2: case 0xBA: block = block_in; break;       // INI IND INIR INDR
-    case 0xA3: case 0xAB: case 0xB3: case 0xBB: block = block_out; break;      // OUTI OUTD OTIR OTDR
-    default: return t;                                                        // 8-state no-op
+    case 0xB0:
+    case 0xB8: return repeat_load(op);  // LDIR LDDR
+    case 0xA0:
+    case 0xA8: block = block_load; break;  // LDI LDD
+    case 0xA1:
+    case 0xA9:
+    case 0xB1:
+    case 0xB9: block = block_compare; break;  // CPI CPD CPIR CPDR
+    case 0xA2:
+    case 0xAA:
+    case 0xB2:
+    case 0xBA: block = block_in; break;  // INI IND INIR INDR
+    case 0xA3:
+    case 0xAB:
+    case 0xB3:
+    case 0xBB: block = block_out; break;  // OUTI OUTD OTIR OTDR
+    default: return t;                    // 8-state no-op
   }
   // A repeat goes on in place while the run has time and nothing waits at the boundary: exactly
   // what refetching the instruction would do, its two M1 cycles included.

@@ -59,14 +59,14 @@ struct field {
   int shift;  // -1: the whole register
 };
 const field fields[] = {
-    {"pc", cpu_reg_pc, -1},     {"sp", cpu_reg_sp, -1},         {"a", cpu_reg_af, 8},
-    {"f", cpu_reg_af, 0},       {"b", cpu_reg_bc, 8},           {"c", cpu_reg_bc, 0},
-    {"d", cpu_reg_de, 8},       {"e", cpu_reg_de, 0},           {"h", cpu_reg_hl, 8},
-    {"l", cpu_reg_hl, 0},       {"i", cpu_reg_i, -1},           {"r", cpu_reg_r, -1},
-    {"ix", cpu_reg_ix, -1},     {"iy", cpu_reg_iy, -1},         {"af_", cpu_reg_af2, -1},
-    {"bc_", cpu_reg_bc2, -1},   {"de_", cpu_reg_de2, -1},       {"hl_", cpu_reg_hl2, -1},
-    {"wz", cpu_reg_memptr, -1}, {"im", cpu_reg_im, -1},         {"iff1", cpu_reg_iff1, -1},
-    {"iff2", cpu_reg_iff2, -1}, {"ei", cpu_reg_ei_shadow, -1},  {"p", cpu_reg_ld_a_ir, -1},
+    {"pc", cpu_reg_pc, -1},     {"sp", cpu_reg_sp, -1},        {"a", cpu_reg_af, 8},
+    {"f", cpu_reg_af, 0},       {"b", cpu_reg_bc, 8},          {"c", cpu_reg_bc, 0},
+    {"d", cpu_reg_de, 8},       {"e", cpu_reg_de, 0},          {"h", cpu_reg_hl, 8},
+    {"l", cpu_reg_hl, 0},       {"i", cpu_reg_i, -1},          {"r", cpu_reg_r, -1},
+    {"ix", cpu_reg_ix, -1},     {"iy", cpu_reg_iy, -1},        {"af_", cpu_reg_af2, -1},
+    {"bc_", cpu_reg_bc2, -1},   {"de_", cpu_reg_de2, -1},      {"hl_", cpu_reg_hl2, -1},
+    {"wz", cpu_reg_memptr, -1}, {"im", cpu_reg_im, -1},        {"iff1", cpu_reg_iff1, -1},
+    {"iff2", cpu_reg_iff2, -1}, {"ei", cpu_reg_ei_shadow, -1}, {"p", cpu_reg_ld_a_ir, -1},
     {"q", cpu_reg_q, -1},
 };
 
@@ -112,7 +112,8 @@ std::string run_case(const json& c) {
   }
   for (const json& cell : final_state.at("ram")) {
     const uint16_t a = cell[0].get<uint16_t>();
-    if (ram[a] != cell[1].get<uint8_t>()) mismatch("ram[" + std::to_string(a) + "]", cell[1].get<long>(), ram[a]);
+    if (ram[a] != cell[1].get<uint8_t>())
+      mismatch("ram[" + std::to_string(a) + "]", cell[1].get<long>(), ram[a]);
   }
   if (cycles != c.at("cycles").get<int>()) mismatch("cycles", c["cycles"].get<long>(), cycles);
   if (seen_ports.size() != expected_ports.size()) {
@@ -170,5 +171,7 @@ TEST_P(Conformance, EveryCaseMatches) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Z80, Conformance, testing::Values("main", "cb", "dd", "ddcb", "ed", "fd", "fdcb"),
-                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param);
+                         });
 }  // namespace

@@ -6,9 +6,9 @@
 #include "cpu_fixture.h"
 
 namespace {
-uint8_t code[256];       // fetched at 0x0000-0x00FF
-uint8_t buffer_x[256];   // read range 0x2000-0x20FF (second) and write range 0x3000-0x30FF (second)
-uint8_t buffer_y[256];   // read range 0x2100-0x217F, write range 0x3180-0x31FF
+uint8_t code[256];      // fetched at 0x0000-0x00FF
+uint8_t buffer_x[256];  // read range 0x2000-0x20FF (second) and write range 0x3000-0x30FF (second)
+uint8_t buffer_y[256];  // read range 0x2100-0x217F, write range 0x3180-0x31FF
 std::vector<uint16_t> handler_writes;  // addresses the write handler saw
 
 uint8_t read_handler(uint16_t a) { return uint8_t(0xA0 ^ (a & 0xFF)); }
@@ -85,7 +85,8 @@ TEST(MemoryMap, WritesFollowTheFirstRangeHoldingTheAddress) {
     handler_writes.clear();
     write_through_cpu(r.address, 0x5A);
     EXPECT_EQ(handler_writes, r.to_handler ? std::vector<uint16_t>{r.address} : std::vector<uint16_t>{});
-    const int landed = std::count(buffer_x, buffer_x + 256, 0x5A) + std::count(buffer_y, buffer_y + 256, 0x5A);
+    const int landed =
+        std::count(buffer_x, buffer_x + 256, 0x5A) + std::count(buffer_y, buffer_y + 256, 0x5A);
     EXPECT_EQ(landed, r.buffer_byte ? 1 : 0);
     if (r.buffer_byte) {
       EXPECT_EQ(*r.buffer_byte, 0x5A);
