@@ -229,7 +229,11 @@ void run_loop() {
         if (host_running == 1) {
           input_poll();
           sched_run_frames();
-          render();
+          // Skipped frames present nothing, so the window is drawn only for shown ones.
+          if (video_take_new_frame() || ui_frames_due > 0) {
+            if (ui_frames_due > 0) ui_frames_due--;
+            render();
+          }
         }
         // A refused sound stream ends the program with its code; the ROM is still unloaded
         // first, so its battery RAM is not lost.

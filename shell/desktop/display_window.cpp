@@ -13,6 +13,7 @@ GLuint frame_texture;          // 256 x 192, 16-bit
 GLenum frame_format;           // GL_RGB or GL_BGRA, by video_pixel_depth
 GLenum frame_type;             // GL_UNSIGNED_SHORT_5_6_5 or _1_5_5_5_REV
 int frame_shown;               // 1 once a frame has been uploaded
+int frame_new;                 // 1 while an uploaded frame waits to be drawn
 int frame_left_hidden;         // VDP register 0 bit 5 as the shown frame was presented
 int saved_x, saved_y, saved_w, saved_h;  // the window's place before fullscreen
 
@@ -42,6 +43,7 @@ void present_frame() {
                   video_frame_surface.pixels);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   frame_shown = 1;
+  frame_new = 1;
   frame_left_hidden = (vdp_regs[0] & 0x20) != 0;
 }
 }  // namespace
@@ -87,6 +89,12 @@ int video_switch_mode(int mode, int width, int height, int) {
   video_screen_width = width;
   video_screen_height = height;
   return SDL_SetWindowFullscreen(host_main_window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0 ? 0 : -1;
+}
+
+int video_take_new_frame() {
+  int fresh = frame_new;
+  frame_new = 0;
+  return fresh;
 }
 
 void video_draw_picture(float menu_height) {

@@ -21,6 +21,8 @@ void video_release();
 // Mode 0: back to the window's old place and size, with menu and cursor. Mode 1: fullscreen
 // over the desktop, showing a logical screen of width x height. 0, or -1 when SDL refuses.
 int video_switch_mode(int mode, int width, int height, int refresh);
+// 1 once for each frame presented since the last call.
+int video_take_new_frame();
 // Adds the last presented frame to ImGui's background: stretched below the menu bar in the
 // window, centred or stretched on the logical screen in fullscreen.
 void video_draw_picture(float menu_height);

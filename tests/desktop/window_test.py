@@ -417,23 +417,67 @@ def case_settings(s, program, rom, outdir):
     s.menu("Options", OPTIONS_ROWS.index("Display"), 2)  # Config
     s.click(*ok_button(s.capture("settings_config")))
     s.menu("Options", OPTIONS_ROWS.index("Input"), 0)  # Set Up Controllers
-    s.click(*ok_button(s.capture("settings_controllers")))
+    dialog = s.capture("settings_controllers")
+    left = binding_button(dialog)
+    s.click(*left)
+    waiting = s.capture("settings_controllers_waiting")  # the window stays drawn meanwhile
+    check(ok_button(waiting) == ok_button(dialog), "the dialog is not drawn while a key is awaited")
+    s.key("q")
+    bound = s.capture("settings_controllers_bound")
+    area = (left[0] - 50, left[0] + 50, left[1] - 6, left[1] + 6)
+    check(bound.band(*area) != waiting.band(*area), "the Left button's caption did not change")
+    s.click(*ok_button(bound))
     s.capture("settings_dialogs_closed")
+    s.key("alt+s")  # fullscreen scaling on; stored at exit
     check(s.exit() == 0, "Exit did not end the program normally")
-    check("TotalTime" in s.settings(), "TotalTime not written at exit")
+    values = s.settings()
+    check("TotalTime" in values, "TotalTime not written at exit")
+    check(values.get("ScreenScaling") == "1", "ScreenScaling not stored at exit")
     s.start(rom)
     check(s.settings().get("TimesRun") == "2", "TimesRun did not advance")
     check(s.exit() == 0, "the second run did not end normally")
 
 
+def blue_runs(image, y):
+    """The runs of button blue on one row of the picture, as (first x, length)."""
+    runs, start = [], None
+    for x in range(image.size[0] + 1):
+        blue = x < image.size[0] and is_button_blue(image.getpixel((x, y)))
+        if blue and start is None:
+            start = x
+        elif not blue and start is not None:
+            runs.append((start, x - start))
+            start = None
+    return runs
+
+
 def ok_button(image):
-    """Centre of a dialog's OK button: the lowest wide run of button blue in the picture."""
-    width, height = image.size
-    for y in range(height - 1, 0, -1):
-        run = [x for x in range(width) if is_button_blue(image.getpixel((x, y)))]
-        if len(run) >= 60:
-            return (run[0] + run[-1]) // 2, y - 5
+    """Centre of a dialog's OK button (80 pixels wide): the lowest such run of button blue."""
+    for y in range(image.size[1] - 1, 0, -1):
+        for x, length in blue_runs(image, y):
+            if 70 <= length <= 90:
+                return x + length // 2, y - 5
     raise Failure("no OK button on the screen")
+
+
+def binding_button(image):
+    """Centre of the Left binding button: above the OK button lie two rows of three buttons,
+    110 pixels wide; Left is the first of the upper row."""
+    ok_y = ok_button(image)[1]
+    rows = []  # (y, x of the first button) of each pixel row crossing three buttons
+    for y in range(ok_y - 10, 0, -1):
+        buttons = [x for x, length in blue_runs(image, y) if 100 <= length <= 120]
+        if len(buttons) == 3:
+            rows.append((y, buttons[0]))
+    bands = []  # rows grouped per button row; text inside a button breaks a few rows
+    for y, x in rows:
+        if bands and bands[-1][-1][0] - y <= 12:
+            bands[-1].append((y, x))
+        else:
+            bands.append([(y, x)])
+    check(len(bands) >= 2, "no binding buttons on the screen")
+    upper = bands[1]
+    return upper[0][1] + 55, (upper[0][0] + upper[-1][0]) // 2
 
 
 def is_button_blue(pixel):
