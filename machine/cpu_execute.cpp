@@ -118,7 +118,8 @@ int run(uint8_t op, uint8_t last_q, uint16_t& pc, uint8_t& r) {
   constexpr bool plain = XY == HL;
   constexpr const uint8_t* reg8 = r8<XY>;
   constexpr const uint8_t* real = r8<HL>;  // H and L themselves, beside an (IX+d) operand
-  int t = plain ? cpu_cycles_main[op] : cpu_cycles_index[op];
+  // The loop has counted an unprefixed opcode's table entry already; here come the extras.
+  int t = plain ? 0 : cpu_cycles_index[op];
   // Opcodes sharing a body stand on one line.
   // clang-format off
   switch (op) {
@@ -433,7 +434,9 @@ int cpu_execute(int budget) {
       cpu_done = done;
       const uint8_t last_q = cpu_q;
       cpu_q = 0;
-      done += run<cpu_at_hl>(fetch_opcode(pc, r), last_q, pc, r);
+      const uint8_t op = fetch_opcode(pc, r);
+      done += cpu_cycles_main[op];
+      done += run<cpu_at_hl>(op, last_q, pc, r);
     }
     if (done >= target) break;
     cpu_done = done;
