@@ -191,16 +191,15 @@ class Session:
         time.sleep(0.4)
 
     def key(self, keys):
-        """Presses a key, or a combination such as alt+Return: modifiers held down one by one,
-        since a combination sent in one go can reach the program before its modifiers do."""
-        *modifiers, key = keys.split("+")
-        for modifier in modifiers:
-            self.run(["xdotool", "keydown", modifier])
+        """Presses a key, or a combination such as alt+Return, held down for a moment as a hand
+        would: a press and release sent in one go can both pass between two looks at the
+        keyboard state, and a combination's modifiers can arrive after its key."""
+        names = keys.split("+")
+        for name in names:
+            self.run(["xdotool", "keydown", name])
             time.sleep(0.1)
-        self.run(["xdotool", "key", key])
-        time.sleep(0.1)
-        for modifier in reversed(modifiers):
-            self.run(["xdotool", "keyup", modifier])
+        for name in reversed(names):
+            self.run(["xdotool", "keyup", name])
         time.sleep(0.6)
 
     def menu(self, top, row, sub_row=None):
