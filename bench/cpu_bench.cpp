@@ -30,7 +30,7 @@ const uint8_t program[] = {
     0x10, 0xF3,              // 0010        DJNZ loop1
     0x21, 0x00, 0xC0,        // 0012        LD HL,0xC000
     0x11, 0x00, 0xD0,        // 0015        LD DE,0xD000
-    0x01, 0x80, 0x00,        // 0018        LD BC,128
+    0x01, 0x80, 0x00,        // 0018        LD BC,128 (count set per benchmark)
     0xED, 0xB0,              // 001B        LDIR
     0x06, 0x10,              // 001D        LD B,16
     0xCD, 0x40, 0x00,        // 001F loop2: CALL sub
@@ -58,9 +58,10 @@ const uint8_t program[] = {
     0xC9,        // 004E        RET
 };
 
-void build_machine() {
+void build_machine(int block_bytes) {
   memset(rom, 0, sizeof rom);
   memcpy(rom, program, sizeof program);
+  rom[0x19] = uint8_t(block_bytes);  // the LDIR's count
   memset(ram, 0, sizeof ram);
   cpu_memmap_begin();
   cpu_page_fetch(0x0000, 0xBFFF, rom);
@@ -77,9 +78,10 @@ void build_machine() {
   cpu_set_register(cpu_reg_sp, 0xDFF0);
 }
 
-// Runs in slices of `slice` T-states, as the scheduler does with its 228-state lines.
+// Runs 262 slices of range(0) T-states (a frame of the scheduler's 228-state lines), with an
+// LDIR of range(1) bytes per loop: 128 gives block moves about 30% of the T-states, 16 about 5%.
 void run_slices(benchmark::State& state) {
-  build_machine();
+  build_machine(int(state.range(1)));
   const int slice = int(state.range(0));
   int64_t cycles = 0;
   for (auto _ : state) {
@@ -93,5 +95,9 @@ void run_slices(benchmark::State& state) {
   benchmark::DoNotOptimize(ram);
   state.counters["emulated_MHz"] = benchmark::Counter(double(cycles) / 1e6, benchmark::Counter::kIsRate);
 }
-BENCHMARK(run_slices)->Arg(228)->Arg(228 * 262)->Unit(benchmark::kMicrosecond);
+BENCHMARK(run_slices)
+    ->Args({228, 128})
+    ->Args({228, 16})
+    ->Args({228 * 262, 128})
+    ->Unit(benchmark::kMicrosecond);
 }  // namespace
