@@ -139,9 +139,17 @@ void input_release() {
 }
 
 uint8_t input_wait_key() {
+  uint32_t start = SDL_GetTicks();
   for (;;) {
     SDL_PumpEvents();
     input_poll();
+    // A tap can go down and up between two looks at the state; its press is still queued.
+    SDL_Event queued[64];
+    int count = SDL_PeepEvents(queued, 64, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_KEYDOWN);
+    for (int i = 0; i < count; i++) {
+      uint8_t code = input_scan_code(queued[i].key.keysym.scancode);
+      if (code && SDL_TICKS_PASSED(queued[i].key.timestamp, start)) input_keyboard_state[code] = 0x80;
+    }
     for (int code = 0; code < 256; code++) {
       if (input_keyboard_state[code]) return uint8_t(code);
     }
