@@ -1,5 +1,6 @@
 // Long runs: the test cartridge and random ROM images, 100,000 frames each, with the
-// controllers, pause and reset buttons, display options and country changing as they go.
+// controllers, pause and reset buttons, display options and country changing as they go, and
+// now and then a save state loaded back in the middle of the run.
 // In the sanitizer build any stray access ends the run. Each image is its own test, so they
 // run side by side; an alarm ends a run that hangs.
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "machine/memory.h"
 #include "machine/scheduler.h"
 #include "media/rom.h"
+#include "media/save_state.h"
 #include "shell/input.h"
 #include "shell/platform.h"
 #include "video/vdp.h"
@@ -24,6 +27,11 @@ namespace {
 
 constexpr int frames_per_image = 100000;
 constexpr unsigned hang_guard_seconds = 1800;
+
+std::vector<char> read_file(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 class LongRun : public testing::Test {
  protected:
@@ -64,6 +72,14 @@ class LongRun : public testing::Test {
         input_keyboard_state[input_key_0] = keys >> 20 & 1 ? 0x80 : 0;
       }
       sched_run_frames();
+      if (frame % 10000 == 5000) {
+        // A load of what was just saved must put back every byte the save wrote.
+        const std::string first = dir + "/first.sav", again = dir + "/again.sav";
+        ASSERT_EQ(state_save_file(first.c_str()), 0);
+        ASSERT_EQ(state_load_file(first.c_str()), 0);
+        ASSERT_EQ(state_save_file(again.c_str()), 0);
+        ASSERT_TRUE(read_file(first) == read_file(again)) << "frame " << frame;
+      }
       if (frame % 1000 == 999) {
         ASSERT_GE(line_counter, 0);
         ASSERT_LT(line_counter, 312);
