@@ -425,6 +425,11 @@ def case_settings(s, program, rom, outdir):
     bound = s.capture("settings_controllers_bound")
     area = (left[0] - 50, left[0] + 50, left[1] - 6, left[1] + 6)
     check(bound.band(*area) != waiting.band(*area), "the Left button's caption did not change")
+    s.click(*left)
+    s.run(["xdotool", "key", "w"])  # a tap, down and up at once
+    time.sleep(0.6)
+    tapped = s.capture("settings_controllers_tapped")
+    check(tapped.band(*area) != bound.band(*area), "a tapped key was not captured")
     s.click(*ok_button(bound))
     s.capture("settings_dialogs_closed")
     s.key("alt+s")  # fullscreen scaling on; stored at exit
