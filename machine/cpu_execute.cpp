@@ -1,6 +1,9 @@
 // The run loop and the unprefixed opcodes, which with a DD or FD prefix work on IX or IY.
-// The opcode switch must become one jump table; bit-test clusters would turn it into a search tree.
+// The opcode switch must become one jump table; g++'s bit-test clusters would turn it into a
+// search tree in front of several smaller tables.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC optimize("no-bit-tests")
+#endif
 #include <algorithm>
 
 #include "machine/cpu_cycles.h"
