@@ -51,6 +51,7 @@ inline constexpr resource_menu_item resource_menu[] = {
 // Accelerator table 108: virtual-key codes with their modifiers.
 inline constexpr int resource_key_control = 1;
 inline constexpr int resource_key_alt = 2;
+inline constexpr int resource_key_shift = 4;  // held, it keeps every accelerator from matching
 inline constexpr int resource_vk_return = 0x0D;
 struct resource_accelerator {
   int virtual_key;  // 'A'-'Z' or resource_vk_return

@@ -19,7 +19,7 @@ void host_open_rom_path(const char* path);
 
 // Dialogs 103, 119 and 109 as ImGui modal windows.
 extern int host_dialog;                 // resource id of the dialog that is up, or 0
-int host_dialogs_init();                // picture textures; 0 or -1
+void host_dialogs_init();               // the joypad picture's texture
 void host_dialogs_release();
 void host_dialog_open(int resource);    // sets the dialog up as its initialisation message would
 void host_draw_dialogs();               // inside an ImGui frame

@@ -135,8 +135,8 @@ int virtual_key(SDL_Keycode key) {
 void key_down(const SDL_KeyboardEvent& key) {
   if (ui_modal() || key.repeat) return;
   SDL_Keymod mods = SDL_GetModState();
-  int modifiers = (mods & KMOD_CTRL ? resource_key_control : 0) | (mods & KMOD_ALT ? resource_key_alt : 0);
-  if (mods & KMOD_SHIFT) modifiers |= 4;  // no accelerator uses Shift
+  int modifiers = (mods & KMOD_CTRL ? resource_key_control : 0) | (mods & KMOD_ALT ? resource_key_alt : 0) |
+                  (mods & KMOD_SHIFT ? resource_key_shift : 0);
   int id = host_accelerator(virtual_key(key.keysym.sym), modifiers);
   if (id) {
     host_command(id);
@@ -154,7 +154,8 @@ void mouse_down(const SDL_MouseButtonEvent& button) {
     shot_take();
   } else if (button.button == SDL_BUTTON_MIDDLE) {
     char text[64];
-    snprintf(text, sizeof text, "%X | %d", unsigned(cpu_register(cpu_reg_pc) & 0xFFFF), int(psg_channels[3].noise_step_latest));
+    unsigned pc = cpu_register(cpu_reg_pc) & 0xFFFF;
+    snprintf(text, sizeof text, "%X | %d", pc, int(psg_channels[3].noise_step_latest));
     host_message_box("NOTE!", text);
   }
 }
@@ -335,10 +336,11 @@ int desktop_main(int argc, char** argv) {
   SDL_RaiseWindow(host_main_window);
   render();
 
-  if (video_init() != 0 || host_dialogs_init() != 0) {
+  if (video_init() != 0) {
     fprintf(stderr, "vantorix: the display cannot show 16-bit pictures\n");
     return 1;
   }
+  host_dialogs_init();
   input_reset_bindings();
   input_init();
   snd_enabled = snd_init();

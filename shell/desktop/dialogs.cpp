@@ -127,7 +127,7 @@ void draw_controllers() {
 }
 }  // namespace
 
-int host_dialogs_init() {
+void host_dialogs_init() {
   static uint32_t pixels[resource_joypad_width * resource_joypad_height];
   resource_draw_joypad(pixels);
   glGenTextures(1, &joypad_texture);
@@ -138,7 +138,7 @@ int host_dialogs_init() {
   // 0xAARRGGBB words are B, G, R, A bytes in memory on a little-endian host.
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, resource_joypad_width, resource_joypad_height, 0, GL_BGRA,
                GL_UNSIGNED_BYTE, pixels);
-  return glGetError() == GL_NO_ERROR ? 0 : -1;
+  if (glGetError() != GL_NO_ERROR) host_dialogs_release();  // the dialog goes without its picture
 }
 
 void host_dialogs_release() {

@@ -23,6 +23,7 @@ if(Python3_FOUND)
     "picture_stripes|${desktop_out}/stripes_full.sms|picture"
     "picture_left_hidden|${desktop_out}/stripes_hidden.sms|picture"
     "menus|${desktop_out}/stripes_full.sms|menus"
+    "reset|${VANTORIX_TESTCART}|reset"
     "fullscreen|${desktop_out}/stripes_full.sms|fullscreen"
     "files|${desktop_out}/stripes_full.sms|files"
     "settings|${desktop_out}/stripes_full.sms|settings"

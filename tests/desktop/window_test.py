@@ -108,11 +108,11 @@ def match_fraction(image, picture, left, top, width, height, first_column=0, col
 
 
 class Session:
-    def __init__(self, program, outdir, config=None, env=None):
+    def __init__(self, program, outdir, env=None):
         self.program = program
         self.outdir = outdir
         self.home = tempfile.mkdtemp(prefix="vantorix_window_")
-        self.config = config or os.path.join(self.home, "config")
+        self.config = os.path.join(self.home, "config")
         self.data = os.path.join(self.home, "data")
         read_end, write_end = os.pipe()
         self.xvfb = subprocess.Popen(
@@ -220,7 +220,7 @@ class Session:
 
     def exit(self):
         self.menu("File", 1)
-        code = wait_for("the program to end", lambda: self.app.poll() is not None or None, 10)
+        wait_for("the program to end", lambda: self.app.poll() is not None, 10)
         return self.app.returncode
 
     def stop(self):
@@ -267,10 +267,6 @@ def windowed_match(image, picture, left_hidden=False):
     return max(match_fraction(image, picture, 0, bar, width, height - bar, first, columns) for bar in range(17, 23))
 
 
-def row_band(image, x0, x1, y):
-    return image.band(x0, x1, y - 7, y + 7)
-
-
 # Cases ------------------------------------------------------------------------------------
 
 # The test cartridge's scenes change every 32 frames; its sound scene (frames 360-559, from
@@ -304,7 +300,8 @@ def check_toggle(s, top, row, sub_row, name, back_row=None):
         s.open_menu(top, row if sub_row is not None else None)
         base = row if sub_row is not None else 0
         y0, y1 = FIRST_ROW + ROW * (base + min(first, last)), FIRST_ROW + ROW * (base + max(first, last))
-        x0, x1 = (SUBMENU_X - 30, SUBMENU_X + 160) if sub_row is not None else (MENU_BAR[top] - 20, MENU_BAR[top] + 150)
+        x = SUBMENU_X - 30 if sub_row is not None else MENU_BAR[top] - 20
+        x0, x1 = x, x + 180
         image = s.capture("menu_" + name.replace(" ", "_").replace("/", ""))
         s.close_menu()
         return image.band(x0, x1, y0 - 7, y1 + 7)
@@ -336,20 +333,33 @@ def case_menus(s, program, rom, outdir):
     s.menu("Options", rows.index("TV Type"), 0)  # PAL
     wait_rate(s, "50 frames a second", lambda r: 44 <= r <= 51)
     s.menu("Options", rows.index("Display"), 1)  # Tiles
-    tiles = s.capture("menus_tiles")
-    if len(colours(picture)) > 1:
-        check(windowed_match(tiles, picture) < 0.9, "Tiles still shows the game screen")
+    check(windowed_match(s.capture("menus_tiles"), picture) < 0.9, "Tiles still shows the game screen")
     s.menu("Options", rows.index("Display"), 0)  # Screen
     check(windowed_match(s.capture("menus_screen"), picture) > 0.98, "Screen does not show the game again")
     check_toggle(s, "Options", rows.index("Sprites"), 0, "Display Sprites")
     check_toggle(s, "Options", rows.index("Sprites"), 1, "8 Sprite Limit")
     check_toggle(s, "Sound", 0, None, "Sound On")
     check_toggle(s, "Options", rows.index("Country"), 1, "Japan", back_row=0)
-    s.menu("Options", rows.index("Reset"))
-    s.key("ctrl+r")
-    time.sleep(0.5)
-    check(windowed_match(s.capture("menus_after_reset"), picture) > 0.98, "no picture after the resets")
+    check(windowed_match(s.capture("menus_end"), picture) > 0.98, "the game screen is gone")
     check(frame_rate(s) is not None, "frames stopped")
+
+
+def case_reset(s, program, rom, outdir):
+    """The test cartridge counts its starts in battery RAM: loading it is one, Options > Reset
+    and Ctrl+R one each, and the count reaches the battery file when the window is closed."""
+    s.start(rom)
+    time.sleep(1)
+    s.menu("Options", OPTIONS_ROWS.index("Reset"))
+    time.sleep(1)
+    s.key("ctrl+r")
+    time.sleep(1)
+    check(s.exit() == 0, "Exit did not end the program normally")
+    battery = os.path.join(s.data, "vantorix", os.path.splitext(os.path.basename(rom))[0] + ".srm")
+    check(os.path.exists(battery), "no battery file after Exit")
+    data = open(battery, "rb").read()
+    check(data[:4] == b"VTX0", "battery file without the cartridge's mark")
+    starts = struct.unpack_from("<H", data, 4)[0]
+    check(starts == 3, "the cartridge counted %d starts, not 3" % starts)
 
 
 def case_fullscreen(s, program, rom, outdir):
@@ -550,8 +560,8 @@ def case_nodisplay(program, rom):
     check("no display" in result.stderr, "no clear message: " + result.stderr)
 
 
-CASES = {"picture": case_picture, "idle": case_idle, "open": case_open, "menus": case_menus, "fullscreen": case_fullscreen,
-         "files": case_files, "settings": case_settings}
+CASES = {"picture": case_picture, "idle": case_idle, "open": case_open, "menus": case_menus, "reset": case_reset,
+         "fullscreen": case_fullscreen, "files": case_files, "settings": case_settings}
 
 
 def main():
