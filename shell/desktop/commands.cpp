@@ -36,7 +36,8 @@ void split_label(const char* text, char* label, size_t size, const char** shortc
   *shortcut = *p == '\t' ? p + 1 : nullptr;
 }
 
-int draw_menu_level(int i, int depth) {
+// Draws the items of one level from index i on, with the pop-ups that open from them.
+void draw_menu_level(int i, int depth) {
   while (i < menu_count && resource_menu[i].depth == depth) {
     const resource_menu_item& item = resource_menu[i];
     char label[64];
@@ -56,7 +57,6 @@ int draw_menu_level(int i, int depth) {
     if (ImGui::MenuItem(label, shortcut, host_menu_checked(item.id) != 0, enabled)) host_pending_command = item.id;
     i++;
   }
-  return i;
 }
 
 void select_tv_type(int type, int id) {

@@ -111,10 +111,10 @@ TEST_F(SettingsTest, WritesReplaceTheFileWholeAndLeaveNoTemporaryFiles) {
 
 TEST_F(SettingsTest, UsageTotalAddsWholeSecondsOfThisInterval) {
   host_settings_write("TotalTime", 100);
-  host_usage_start = host_tick_count() - 5999;
+  host_usage_start = host_tick_count() - 5500;  // 5.5 s: whole seconds only
   EXPECT_EQ(host_usage_total(), 105u);
   std::filesystem::remove(file);  // missing TotalTime counts as 0
-  host_usage_start = host_tick_count() - 2000;
+  host_usage_start = host_tick_count() - 2500;
   EXPECT_EQ(host_usage_total(), 2u);
 }
 
