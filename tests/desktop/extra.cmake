@@ -28,6 +28,7 @@ if(Python3_FOUND)
     "files|${desktop_out}/stripes_full.sms|files"
     "settings|${desktop_out}/stripes_full.sms|settings"
     "open|${desktop_out}/stripes_full.sms|open"
+    "activation|${desktop_out}/stripes_full.sms|activation"
     "idle|${desktop_out}/stripes_full.sms|idle"
     "no_sound_device|${desktop_out}/stripes_full.sms|nosound"
     "no_display|${desktop_out}/stripes_full.sms|nodisplay")

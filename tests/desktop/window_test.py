@@ -551,6 +551,34 @@ def case_idle(s, program, rom, outdir):
     check(cpu_seconds(s.app.pid) - before < 0.3, "the window spins after a failed load")
 
 
+def case_activation(s, program, rom, outdir):
+    """Another application taking the focus stops the frames (the paced loop otherwise keeps
+    a processor busy); getting it back starts them again."""
+    if not s.wm:
+        raise Skip("switching applications needs a window manager (openbox)")
+    s.start(rom)
+    busy = cpu_seconds(s.app.pid)
+    time.sleep(2)
+    check(cpu_seconds(s.app.pid) - busy > 0.5, "the running window does not run frames")
+    other_env = dict(s.env, XDG_CONFIG_HOME=os.path.join(s.home, "other"))
+    other = subprocess.Popen([program], env=other_env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        wait_for("the other window to take the focus",
+                 lambda: s.active_window() not in ("", s.window) and s.name_of(s.active_window()).startswith("Vantorix"))
+        time.sleep(0.5)
+        before = cpu_seconds(s.app.pid)
+        time.sleep(2)
+        check(cpu_seconds(s.app.pid) - before < 0.3, "frames go on while another application is active")
+    finally:
+        other.terminate()
+        other.wait(10)
+    wait_for("the focus to come back", lambda: s.active_window() == s.window)
+    time.sleep(0.5)
+    before = cpu_seconds(s.app.pid)
+    time.sleep(2)
+    check(cpu_seconds(s.app.pid) - before > 0.5, "frames did not start again")
+
+
 def case_nodisplay(program, rom):
     env = dict(os.environ)
     for name in ("DISPLAY", "WAYLAND_DISPLAY"):
@@ -561,6 +589,7 @@ def case_nodisplay(program, rom):
 
 
 CASES = {"picture": case_picture, "idle": case_idle, "open": case_open, "menus": case_menus, "reset": case_reset,
+         "activation": case_activation,
          "fullscreen": case_fullscreen, "files": case_files, "settings": case_settings}
 
 
