@@ -25,6 +25,7 @@ if(Python3_FOUND)
     "menus|${desktop_out}/stripes_full.sms|menus"
     "reset|${VANTORIX_TESTCART}|reset"
     "fullscreen|${desktop_out}/stripes_full.sms|fullscreen"
+    "fullscreen_left_hidden|${desktop_out}/stripes_hidden.sms|fullscreen"
     "files|${desktop_out}/stripes_full.sms|files"
     "settings|${desktop_out}/stripes_full.sms|settings"
     "open|${desktop_out}/stripes_full.sms|open"

@@ -289,6 +289,10 @@ def case_picture(s, program, rom, outdir):
     image = s.capture("picture_window_600x300")
     check(image.size == (600, 300), "window size %s" % (image.size,))
     check(windowed_match(image, picture, left_hidden) > 0.98, "the resized window does not stretch the picture")
+    if not stripes:
+        # Player 1's button 1 (L Shift) makes the cartridge leave its sound scene at once.
+        s.key("shift")
+        check(windowed_match(s.capture("picture_after_button"), picture) < 0.9, "button 1 did not reach the game")
 
 
 def check_toggle(s, top, row, sub_row, name, back_row=None):
@@ -366,6 +370,10 @@ def case_fullscreen(s, program, rom, outdir):
     if not s.wm:
         raise Skip("fullscreen needs a window manager (openbox)")
     picture = headless_picture(program, rom, outdir, "fullscreen_headless")
+    # With the left column hidden the picture is 248 pixels wide, centred as such; the bitmap
+    # holds it from x = 4 on.
+    hidden = os.path.basename(rom).startswith("stripes_hidden")
+    first, columns = (4, 248) if hidden else (0, 256)
     s.start(rom)
     before = s.geometry()
     s.key("alt+Return")
@@ -374,12 +382,13 @@ def case_fullscreen(s, program, rom, outdir):
     image = s.capture("fullscreen_centred")
     # The 320 x 200 logical screen scaled by 3.2 to 1024 x 640, 64 pixels down; the picture at
     # its own size in the middle of it.
-    check(match_fraction(image, picture, 32 * 3.2, 64 + 4 * 3.2, 256 * 3.2, 192 * 3.2) > 0.98,
+    left = (320 - columns) // 2
+    check(match_fraction(image, picture, left * 3.2, 64 + 4 * 3.2, columns * 3.2, 192 * 3.2, first, columns) > 0.98,
           "fullscreen does not show the picture centred on the logical screen")
     check(image.getpixel((10, 10)) == (0, 0, 0), "the menu bar shows in fullscreen")
     s.key("alt+s")
     image = s.capture("fullscreen_scaled")
-    check(match_fraction(image, picture, 0, 64, 1024, 640) > 0.98, "Alt+S does not stretch the picture")
+    check(match_fraction(image, picture, 0, 64, 1024, 640, first, columns) > 0.98, "Alt+S does not stretch the picture")
     s.key("alt+s")
     s.key("alt+Return")
     wait_for("the window back", lambda: s.geometry()[2:] == before[2:])
@@ -387,7 +396,7 @@ def case_fullscreen(s, program, rom, outdir):
     check(s.geometry() == before, "window at %s, was %s" % (s.geometry(), before))
     image = s.capture("fullscreen_back")
     check(image.getpixel((3, 3)) != (0, 0, 0), "no menu bar after leaving fullscreen")
-    check(windowed_match(image, picture) > 0.98, "the picture did not come back to the window")
+    check(windowed_match(image, picture, hidden) > 0.98, "the picture did not come back to the window")
 
 
 def case_files(s, program, rom, outdir):
