@@ -37,26 +37,24 @@ bool condition(int y) {
   return ((reg[F] & mask[y >> 1]) != 0) == bool(y & 1);
 }
 
-// The interpreter keeps PC and R in locals while it runs; the prefix groups and the boundary
-// check work on cpu_pc and cpu_r, so they are handed over around their calls.
+// The interpreter keeps PC in a local while it runs; the prefix groups and the boundary check
+// work on cpu_pc, so it is handed over around their calls. R is counted in place.
 inline uint8_t fetch(uint16_t& pc) {
   const uint16_t at = pc++;
   return cpu_fetch_pages[at >> 8][at & 0xFF];
 }
-inline uint8_t fetch_opcode(uint16_t& pc, uint8_t& r) {
-  ++r;
+inline uint8_t fetch_opcode(uint16_t& pc) {
+  ++cpu_r;
   return fetch(pc);
 }
 inline uint16_t fetch16(uint16_t& pc) {
   const uint8_t low = fetch(pc);
   return uint16_t(low | fetch(pc) << 8);
 }
-int out_of_line(int (*group)(), uint16_t& pc, uint8_t& r) {
+int out_of_line(int (*group)(), uint16_t& pc) {
   cpu_pc = pc;
-  cpu_r = r;
   const int t = group();
   pc = cpu_pc;
-  r = cpu_r;
   return t;
 }
 
@@ -95,34 +93,49 @@ void daa() {
 // flags alone (last_q is the flags that instruction wrote, 0 if none).
 uint8_t carry_op_xy(uint8_t last_q) { return uint8_t(((last_q ^ reg[F]) | reg[A]) & cpu_fxy); }
 
+// Unprefixed opcodes that write F (and so Q); every other one clears Q itself, so the loop need
+// not. The prefixes leave Q to the instruction they introduce.
+constexpr bool writes_flags(int op) {
+  const int x = op >> 6, z = op & 7;
+  if (x == 2) return true;                              // ALU A,r
+  if (x == 3) return z == 6 || op == 0xCB || op == 0xED || op == 0xDD || op == 0xFD;  // ALU A,n
+  if (x == 1) return false;                             // LD r,r' and HALT
+  return z == 4 || z == 5 || z == 7 || (z == 1 && (op & 8));  // INC, DEC, rotates/DAA/CPL/SCF/CCF, ADD HL
+}
+
 template <int XY>
-int run(uint8_t op, uint8_t last_q, uint16_t& pc, uint8_t& r);
+int run(uint8_t op, uint16_t& pc);
+template <int XY>
+[[gnu::noinline]] int run_indexed(uint8_t op, uint16_t& pc) {
+  return run<XY>(op, pc);
+}
 
 // DD or FD: the next opcode on IX or IY. Copies of PC and R go in so the loop's own stay in registers.
 template <int XY>
-int prefixed(uint8_t last_q, uint16_t& pc, uint8_t& r) {
+int prefixed(uint16_t& pc) {
   uint16_t inner_pc = pc;
-  uint8_t inner_r = r;
-  const int t = run<XY>(fetch_opcode(inner_pc, inner_r), last_q, inner_pc, inner_r);
+  const int t = run_indexed<XY>(fetch_opcode(inner_pc), inner_pc);
   pc = inner_pc;
-  r = inner_r;
   return t;
 }
 
 // A second prefix after DD or FD: the first one was a 4-state no-op; the next starts afresh.
-int repeated_prefix(uint16_t& pc, uint8_t& r) {
+int repeated_prefix(uint16_t& pc) {
   --pc;
-  --r;
+  --cpu_r;
+  cpu_q = 0;
   return 4;
 }
 
-template <int XY>
-int run(uint8_t op, uint8_t last_q, uint16_t& pc, uint8_t& r) {
+// One opcode, known at compile time: the switch folds to its case and the fields to constants.
+template <int XY, int OP>
+[[gnu::always_inline]] inline int run_op(uint16_t& pc) {
+  constexpr uint8_t op = OP;
   constexpr bool plain = XY == HL;
   constexpr const uint8_t* reg8 = r8<XY>;
   constexpr const uint8_t* real = r8<HL>;  // H and L themselves, beside an (IX+d) operand
-  // The loop has counted an unprefixed opcode's table entry already; here come the extras.
-  int t = plain ? 0 : cpu_cycles_index[op];
+  if constexpr (!writes_flags(op)) cpu_q = 0;
+  int t = plain ? cpu_cycles_main[op] : cpu_cycles_index[op];
   // Opcodes sharing a body stand on one line.
   // clang-format off
   switch (op) {
@@ -251,11 +264,11 @@ int run(uint8_t op, uint8_t last_q, uint16_t& pc, uint8_t& r) {
       cpu_set_flags(uint8_t((reg[F] & (cpu_fs | cpu_fz | cpu_fp | cpu_fc)) | cpu_fh | cpu_fn | (reg[A] & cpu_fxy)));
       break;
     case 0x37:  // SCF
-      cpu_set_flags(uint8_t((reg[F] & (cpu_fs | cpu_fz | cpu_fp)) | cpu_fc | carry_op_xy(last_q)));
+      cpu_set_flags(uint8_t((reg[F] & (cpu_fs | cpu_fz | cpu_fp)) | cpu_fc | carry_op_xy(cpu_q)));
       break;
     case 0x3F:  // CCF
       cpu_set_flags(uint8_t((reg[F] & (cpu_fs | cpu_fz | cpu_fp)) | ((reg[F] & cpu_fc) ? cpu_fh : cpu_fc) |
-                            carry_op_xy(last_q)));
+                            carry_op_xy(cpu_q)));
       break;
 
     // 01 yyy zzz  LD reg8[y_of(op)],reg8[z_of(op)]
@@ -402,23 +415,44 @@ int run(uint8_t op, uint8_t last_q, uint16_t& pc, uint8_t& r) {
     // Prefixes
     case 0xCB:
       if constexpr (plain) {
-        return out_of_line(cpu_run_cb, pc, r);
+        return out_of_line(cpu_run_cb, pc);
       } else {
         const uint16_t a = memory_operand<XY>(pc);
         return cpu_run_index_cb(a, fetch(pc));
       }
     case 0xED:
-      if constexpr (plain) return out_of_line(cpu_run_ed, pc, r);
-      return repeated_prefix(pc, r);
+      if constexpr (plain) return out_of_line(cpu_run_ed, pc);
+      return repeated_prefix(pc);
     case 0xDD:
-      if constexpr (plain) return prefixed<cpu_at_ix>(last_q, pc, r);
-      return repeated_prefix(pc, r);
+      if constexpr (plain) return prefixed<cpu_at_ix>(pc);
+      return repeated_prefix(pc);
     case 0xFD:
-      if constexpr (plain) return prefixed<cpu_at_iy>(last_q, pc, r);
-      return repeated_prefix(pc, r);
+      if constexpr (plain) return prefixed<cpu_at_iy>(pc);
+      return repeated_prefix(pc);
   }
   // clang-format on
   return t;
+}
+
+// The dispatch: one case per opcode, each its own specialised body.
+template <int XY>
+[[gnu::always_inline]] inline int run(uint8_t op, uint16_t& pc) {
+#define CPU_OP1(n) \
+  case n: return run_op<XY, n>(pc);
+#define CPU_OP4(n) CPU_OP1(n) CPU_OP1(n + 1) CPU_OP1(n + 2) CPU_OP1(n + 3)
+#define CPU_OP16(n) CPU_OP4(n) CPU_OP4(n + 4) CPU_OP4(n + 8) CPU_OP4(n + 12)
+#define CPU_OP64(n) CPU_OP16(n) CPU_OP16(n + 16) CPU_OP16(n + 32) CPU_OP16(n + 48)
+  switch (op) {
+    CPU_OP64(0x00)
+    CPU_OP64(0x40)
+    CPU_OP64(0x80)
+    CPU_OP64(0xC0)
+  }
+#undef CPU_OP64
+#undef CPU_OP16
+#undef CPU_OP4
+#undef CPU_OP1
+  __builtin_unreachable();
 }
 }  // namespace
 
@@ -427,34 +461,26 @@ int cpu_execute(int budget) {
   const int target = std::min(budget, INT_MAX / 2) + cpu_owed;
   cpu_run_target = target;
   cpu_update_attention();
-  // PC, R and the cycle count live in locals; cpu_done is refreshed for handlers before each instruction.
+  // PC and the cycle count live in locals; cpu_done is refreshed for handlers before each instruction.
   uint16_t pc = cpu_pc;
-  uint8_t r = cpu_r;
   int done = cpu_owed;
   cpu_owed = 0;
   for (;;) {
     while (done < cpu_run_limit) {
       cpu_done = done;
-      const uint8_t last_q = cpu_q;
-      cpu_q = 0;
-      const uint8_t op = fetch_opcode(pc, r);
-      done += cpu_cycles_main[op];
-      done += run<cpu_at_hl>(op, last_q, pc, r);
+      done += run<cpu_at_hl>(fetch_opcode(pc), pc);
     }
     if (done >= target) break;
     cpu_done = done;
     cpu_pc = pc;
-    cpu_r = r;
     const int used = cpu_boundary(target);
     pc = cpu_pc;
-    r = cpu_r;
     done += used;
     // Nothing taken but the check still wanted (a line waiting out the EI shadow, say): one
     // instruction runs before the next check.
     if (!used && cpu_run_limit == INT_MIN) cpu_run_limit = done + 1;
   }
   cpu_pc = pc;
-  cpu_r = r;
   cpu_done = 0;
   cpu_in_run = false;
   if (cpu_nmi_pending | (cpu_irq_line & cpu_iff1)) cpu_end_run();

@@ -54,7 +54,7 @@ void cpu_write_ranges(uint16_t address, uint8_t value);
 uint8_t cpu_port_read(uint16_t port);
 void cpu_port_write(uint16_t port, uint8_t value);
 
-// Prefixed instruction groups; each returns its T-states.
+// Prefixed instruction groups; each returns its T-states and clears Q unless it writes the flags.
 int cpu_run_cb();                                    // after CB
 int cpu_run_ed();                                    // after ED
 int cpu_run_index_cb(uint16_t address, uint8_t op);  // after DD CB d / FD CB d

@@ -44,6 +44,7 @@ uint8_t operate(int x, int y, uint8_t v) {
 }  // namespace
 
 int cpu_run_cb() {
+  cpu_q = 0;  // RES and SET leave the flags alone
   const uint8_t op = cpu_fetch_opcode();
   const int x = op >> 6, y = (op >> 3) & 7, z = op & 7;
   if (z == 6) {
@@ -65,6 +66,7 @@ int cpu_run_cb() {
 
 // The result goes back to memory and, unless z is 6, also into r[z] (H and L, never IXH or IXL).
 int cpu_run_index_cb(uint16_t address, uint8_t op) {
+  cpu_q = 0;
   const int x = op >> 6, y = (op >> 3) & 7, z = op & 7;
   const uint8_t v = cpu_read(address);
   if (x == 1) {

@@ -177,6 +177,7 @@ void misc(int y) {
 }  // namespace
 
 int cpu_run_ed() {
+  cpu_q = 0;  // for the codes that leave the flags alone
   const uint8_t op = cpu_fetch_opcode();
   int t = cpu_cycles_ed[op];
   const int y = (op >> 3) & 7, z = op & 7, p = y >> 1;
