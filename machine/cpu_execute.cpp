@@ -456,6 +456,13 @@ template <int XY>
 }
 }  // namespace
 
+// Every opcode by its two hex digits, for the threaded dispatch below.
+#define CPU_ROW(X, h) \
+  X(h, 0) X(h, 1) X(h, 2) X(h, 3) X(h, 4) X(h, 5) X(h, 6) X(h, 7) X(h, 8) X(h, 9) X(h, A) X(h, B) X(h, C) X(h, D) X(h, E) X(h, F)
+#define CPU_ALL(X)                                                                                           \
+  CPU_ROW(X, 0) CPU_ROW(X, 1) CPU_ROW(X, 2) CPU_ROW(X, 3) CPU_ROW(X, 4) CPU_ROW(X, 5) CPU_ROW(X, 6) CPU_ROW(X, 7) \
+  CPU_ROW(X, 8) CPU_ROW(X, 9) CPU_ROW(X, A) CPU_ROW(X, B) CPU_ROW(X, C) CPU_ROW(X, D) CPU_ROW(X, E) CPU_ROW(X, F)
+
 int cpu_execute(int budget) {
   cpu_in_run = true;
   const int target = std::min(budget, INT_MAX / 2) + cpu_owed;
@@ -465,12 +472,17 @@ int cpu_execute(int budget) {
   uint16_t pc = cpu_pc;
   int done = cpu_owed;
   cpu_owed = 0;
-  for (;;) {
-    while (done < cpu_run_limit) {
-      cpu_done = done;
-      done += run<cpu_at_hl>(fetch_opcode(pc), pc);
-    }
-    if (done >= target) break;
+  // Each opcode's body ends in its own check and jump to the next one, so the host predicts the
+  // jumps per opcode rather than through one shared indirect branch.
+#define CPU_LABEL(h, l) &&op_##h##l,
+  static const void* const dispatch[256] = {CPU_ALL(CPU_LABEL)};
+#undef CPU_LABEL
+check:
+  if (done < cpu_run_limit) {
+    cpu_done = done;
+    goto* dispatch[fetch_opcode(pc)];
+  }
+  if (done < target) {
     cpu_done = done;
     cpu_pc = pc;
     const int used = cpu_boundary(target);
@@ -479,10 +491,22 @@ int cpu_execute(int budget) {
     // Nothing taken but the check still wanted (a line waiting out the EI shadow, say): one
     // instruction runs before the next check.
     if (!used && cpu_run_limit == INT_MIN) cpu_run_limit = done + 1;
+    goto check;
   }
   cpu_pc = pc;
   cpu_done = 0;
   cpu_in_run = false;
   if (cpu_nmi_pending | (cpu_irq_line & cpu_iff1)) cpu_end_run();
   return done;
+#define CPU_BODY(h, l)                                   \
+  op_##h##l : done += run_op<cpu_at_hl, 0x##h##l>(pc); \
+  if (done < cpu_run_limit) [[likely]] {                 \
+    cpu_done = done;                                     \
+    goto* dispatch[fetch_opcode(pc)];                    \
+  }                                                      \
+  goto check;
+  CPU_ALL(CPU_BODY)
+#undef CPU_BODY
 }
+#undef CPU_ALL
+#undef CPU_ROW
