@@ -38,10 +38,6 @@ int32_t psg_frame_cycles() {
   return int32_t(228 * line_counter + int32_t(line_cycle_carry) + cpu_cycles_done());
 }
 
-int psg_position(int32_t stamp) {
-  return int(int64_t(stamp) * psg_frame_samples / psg_frame_span);
-}
-
 void psg_write(uint8_t value) {
   int c = (value >> 5) & 3;
   if ((value & 0x90) == 0x90) {

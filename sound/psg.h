@@ -51,7 +51,8 @@ void psg_reset();
 void psg_synthesize_frame();     // the finished frame's logs become samples; logs emptied
 
 int32_t psg_frame_cycles();               // CPU cycles since the frame began
-int psg_position(int32_t stamp);          // sample position of a stamp: stamp * 882 / 71136
+// Sample position of a stamp: stamp * 882 / 71136.
+inline int psg_position(int32_t stamp) { return int(int64_t(stamp) * psg_frame_samples / psg_frame_span); }
 void psg_volume_write(int channel, uint8_t value);     // channel 0-3
 void psg_tone_low_write(int channel, uint8_t value);   // channel 0-2
 void psg_tone_high_write(int channel, uint8_t value);  // channel 0-2

@@ -38,12 +38,42 @@ void tone_set_frequency(psg_channel& ch, double g) {
   ch.half_period = ch.samples_per_period * 0.5;
 }
 
+// Samples first to last of a square wave at a steady amplitude and frequency. The countdown
+// is stepped one sample at a time, as the phase must come out the same whatever the runs.
+void tone_run(psg_channel& ch, int first, int last, int16_t amplitude, bool running) {
+  const int16_t low = int16_t(-amplitude);
+  int polarity = ch.polarity;
+  int16_t level = polarity != 0 ? amplitude : low;
+  int16_t* samples = ch.samples;
+  if (!running) {
+    for (int n = first; n <= last; n++) samples[n] = level;
+    return;
+  }
+  double countdown = ch.countdown;
+  const double half_period = ch.half_period;
+  for (int n = first; n <= last; n++) {
+    samples[n] = level;
+    countdown = countdown - 1;
+    if (countdown <= 0) {
+      do {
+        polarity ^= 1;
+        countdown = countdown + half_period;
+      } while (countdown <= 0);
+      level = polarity != 0 ? amplitude : low;
+    }
+  }
+  ch.polarity = polarity;
+  ch.countdown = countdown;
+}
+
+// The frame in runs of samples between the positions where a log entry takes effect; at the
+// first sample of each run the entries due there are applied in log order.
 void tone_synthesize(psg_channel& ch) {
   volume_cursor vol;
   int j = 0;
   int next_per = -1;
   double g = 0;
-  for (int n = 0; n < psg_frame_samples; n++) {
+  for (int n = 0; n < psg_frame_samples;) {
     volume_at(vol, ch, n);
     while (n > next_per) {
       if (j < ch.period_event_count) {
@@ -57,14 +87,10 @@ void tone_synthesize(psg_channel& ch) {
       }
       tone_set_frequency(ch, g);
     }
-    ch.samples[n] = ch.polarity != 0 ? vol.h : int16_t(-vol.h);
-    if (g <= 22050) {
-      ch.countdown = ch.countdown - 1;
-      while (ch.countdown <= 0) {
-        ch.polarity ^= 1;
-        ch.countdown = ch.countdown + ch.half_period;
-      }
-    }
+    int last = vol.next < next_per ? vol.next : next_per;
+    if (last > psg_frame_samples - 1) last = psg_frame_samples - 1;
+    tone_run(ch, n, last, vol.h, g <= 22050);
+    n = last + 1;
   }
 }
 
@@ -72,19 +98,29 @@ void noise_synthesize(psg_channel& ch) {
   for (int i = ch.noise_fill; i < psg_frame_samples; i++) ch.noise_steps[i] = ch.noise_step;
   ch.noise_fill = 0;
   volume_cursor vol;
-  for (int n = 0; n < psg_frame_samples; n++) {
+  int counter = psg_noise_counter;
+  int32_t shift = ch.noise_shift, level = ch.noise_level;
+  const int32_t feedback = ch.noise_periodic != 0 ? 0x8000 : 0x12000;
+  for (int n = 0; n < psg_frame_samples;) {
     volume_at(vol, ch, n);
-    psg_noise_counter++;
-    if (psg_noise_counter >= ch.noise_steps[n]) {
-      int32_t v = ch.noise_shift;
-      if (v & 1) v ^= ch.noise_periodic != 0 ? 0x8000 : 0x12000;
-      v >>= 1;
-      ch.noise_shift = v;
-      psg_noise_counter = 0;
-      ch.noise_level = (v & 1) ? v : 0;
+    const int scale = vol.h >> 8;
+    const int last = vol.next < psg_frame_samples - 1 ? vol.next : psg_frame_samples - 1;
+    int16_t sample = int16_t((level >> 6) * scale);
+    for (; n <= last; n++) {
+      counter++;
+      if (counter >= ch.noise_steps[n]) {
+        if (shift & 1) shift ^= feedback;
+        shift >>= 1;
+        counter = 0;
+        level = (shift & 1) ? shift : 0;
+        sample = int16_t((level >> 6) * scale);
+      }
+      ch.samples[n] = sample;
     }
-    ch.samples[n] = int16_t((ch.noise_level >> 6) * (vol.h >> 8));
   }
+  psg_noise_counter = counter;
+  ch.noise_shift = shift;
+  ch.noise_level = level;
 }
 
 }  // namespace

@@ -48,9 +48,6 @@ void vdp_rebuild_tiles();
 extern int vdp_simd;                  // nonzero: whole tiles and sprites drawn with SSSE3
 extern uint8_t vdp_bg_priority[256];  // 0xFF where a priority background pixel covers sprites
 void vdp_draw_background(int line, uint16_t* image, int pitch);
-void vdp_draw_tile_run(int line, int vscroll, int column, int count, int x, uint16_t* image, int pitch);
-void vdp_draw_tile_part(int line, int vscroll, int column, int skip, int count, int x, uint16_t* image,
-                        int pitch);
 
 // Sprite layer.
 extern int vdp_sprite_limit;          // 8: at most eight sprites a line; 0: all 64

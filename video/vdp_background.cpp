@@ -21,52 +21,66 @@ int detect_simd() {
 int vdp_simd = detect_simd();  // nonzero: the SSSE3 paths are taken
 
 namespace {
-constexpr unsigned entry_hflip = 0x200, entry_vflip = 0x400, entry_sprite_palette = 0x800, entry_priority = 0x1000;
+// Attribute bits of a name-table entry after shifting it right by 9.
+constexpr unsigned look_hflip = 1, look_sprite_palette = 4, look_priority = 8;
 
-// The name-table entry of a background row and column, and where its pixels of that row are.
-unsigned entry_at(int row, int column) {
-  unsigned at = (vdp_name_table & 0x3800) + (row >> 3) * 64 + (column & 31) * 2;
-  return vram[at] | vram[at + 1] << 8;
-}
+// The 32 entries of the name-table row a line shows, decoded once for the line and stored
+// twice over, so that the tiles from any start column on are read without wrapping.
+struct row_tiles {
+  uint16_t pixels[64];  // offset in tile_cache of the tile's eight pixels on this line
+  uint16_t look[64];    // entry bits 9-12: horizontal flip, vertical flip, palette, priority;
+                        // on the SSSE3 path their look's byte offset in tile_looks instead
+  bool priority;        // some entry of the row has the priority bit
+};
 
-const uint8_t* tile_pixels(unsigned entry, int row) {
-  int tile_row = (row & 7) ^ ((entry & entry_vflip) ? 7 : 0);
-  return tile_cache + (entry & 0x1FF) * 64 + tile_row * 8;
-}
+row_tiles line_tiles;  // the row of the region being drawn
 
-const uint16_t* palette_half(unsigned entry) {
-  return (entry & entry_sprite_palette) ? host_palette : host_palette + 16;
-}
+const uint8_t* name_row(int row) { return vram + (vdp_name_table & 0x3800) + (row >> 3) * 64; }
 
-// Plain whole tiles: the eight cache bytes read as one word (byte-reversed for a flipped
-// tile), colours gathered before anything is stored, four pixels a store, and the priority
-// mask written for every pixel.
-inline uint64_t four_pixels(uint64_t indices, const uint16_t* c) {
-  return uint64_t(c[indices & 15]) | uint64_t(c[indices >> 8 & 15]) << 16 | uint64_t(c[indices >> 16 & 15]) << 32 |
-         uint64_t(c[indices >> 24 & 15]) << 48;
-}
-
-void tile_run_plain(int row, int column, int count, uint16_t* out, uint8_t* mask) {
-  for (int i = 0; i < count; i++, out += 8, mask += 8) {
-    unsigned entry = entry_at(row, column + i);
-    const uint16_t* colours = palette_half(entry);
-    uint64_t indices;
-    memcpy(&indices, tile_pixels(entry, row), 8);
-    if (entry & entry_hflip) indices = __builtin_bswap64(indices);
-    uint64_t left = four_pixels(indices, colours), right = four_pixels(indices >> 32, colours);
-    memcpy(out, &left, 8);
-    memcpy(out + 4, &right, 8);
-    // Cache bytes are 0-15: adding 0x7F to a byte sets its top bit exactly when it is not 0.
-    uint64_t opaque = ((indices + 0x7F7F7F7F7F7F7F7Full) & 0x8080808080808080ull) >> 7;
-    uint64_t covered = (entry & entry_priority) ? opaque * 0xFF : 0;
-    memcpy(mask, &covered, 8);
+void decode_row_plain(int row) {
+  const uint8_t* names = name_row(row);
+  const unsigned tile_row = row & 7;
+  for (int c = 0; c < 32; c++) {
+    unsigned entry = names[2 * c] | names[2 * c + 1] << 8;
+    unsigned flipped_row = tile_row ^ (-(entry >> 10 & 1u) & 7);  // vertical flip: row 7 - r
+    line_tiles.pixels[c] = line_tiles.pixels[c + 32] = uint16_t((entry & 0x1FF) * 64 + flipped_row * 8);
+    line_tiles.look[c] = line_tiles.look[c + 32] = uint16_t(entry >> 9 & 15);
   }
+  line_tiles.priority = true;  // the plain tiles always work out the priority mask
+}
+
+// Plain tiles: the eight cache bytes read as one word (byte-reversed for a flipped tile),
+// colours gathered before anything is stored, four pixels a store, and the priority mask
+// written for every pixel. `place` moves the pixels up (positive) or down by whole pixels.
+inline uint64_t four_pixels(uint64_t indices, const uint16_t* c) {
+  return uint64_t(c[indices & 15]) | uint64_t(c[indices >> 8 & 15]) << 16 |
+         uint64_t(c[indices >> 16 & 15]) << 32 | uint64_t(c[indices >> 24 & 15]) << 48;
+}
+
+void tile_plain(int column, int place, uint16_t* out, uint8_t* mask) {
+  unsigned look = line_tiles.look[column];
+  const uint16_t* colours = (look & look_sprite_palette) ? host_palette : host_palette + 16;
+  uint64_t indices;
+  memcpy(&indices, tile_cache + line_tiles.pixels[column], 8);
+  if (look & look_hflip) indices = __builtin_bswap64(indices);
+  indices = place >= 0 ? indices << (8 * place) : indices >> (-8 * place);
+  uint64_t left = four_pixels(indices, colours), right = four_pixels(indices >> 32, colours);
+  memcpy(out, &left, 8);
+  memcpy(out + 4, &right, 8);
+  // Cache bytes are 0-15: adding 0x7F to a byte sets its top bit exactly when it is not 0.
+  uint64_t opaque = ((indices + 0x7F7F7F7F7F7F7F7Full) & 0x8080808080808080ull) >> 7;
+  uint64_t covered = (look & look_priority) ? opaque * 0xFF : 0;
+  memcpy(mask, &covered, 8);
+}
+
+void tiles_plain(int column, int count, uint16_t* out, uint8_t* mask) {
+  for (int i = 0; i < count; i++) tile_plain(column + i, 0, out + 8 * i, mask + 8 * i);
 }
 
 #if defined(VDP_X86)
-// What the four attribute bits of an entry (bit 0 horizontal flip, 1 vertical flip, 2 palette
-// select, 3 priority) mean to the SSSE3 path: the shuffle that puts a row in screen order, the
-// palette half as byte tables, and the priority bytes of an opaque pixel.
+// What the four attribute bits of an entry mean to the SSSE3 path: the shuffle that puts a
+// row in screen order, the palette half as byte tables, and the priority bytes of an opaque
+// pixel.
 struct tile_look {
   __m128i order, low, high, priority;
 };
@@ -86,83 +100,145 @@ __attribute__((target("ssse3"))) void build_tile_looks() {
   tile_looks_built = true;
 }
 
-// SSSE3 whole tiles: one table entry for the attribute bits, one shuffle for the flip, two for
-// the colours and a compare for the priority mask; nothing branches on the entry.
-__attribute__((target("ssse3"))) void tile_run_ssse3(int row, int column, int count, uint16_t* out,
-                                                     uint8_t* mask) {
-  if (!tile_looks_built || memcmp(tile_looks_palette, host_palette, sizeof tile_looks_palette) != 0)
-    build_tile_looks();
-  const unsigned tile_row = row & 7;
-  const uint8_t* names = vram + (vdp_name_table & 0x3800) + (row >> 3) * 64;
-  const __m128i zero = _mm_setzero_si128();
-  for (int i = 0; i < count; i++, out += 8, mask += 8) {
-    uint16_t entry;
-    memcpy(&entry, names + ((column + i) & 31) * 2, 2);
-    const tile_look& look = tile_looks[entry >> 9 & 15];
-    unsigned flipped_row = tile_row ^ (-(entry >> 10 & 1u) & 7);  // vertical flip: row 7 - r
-    const uint8_t* pixels = tile_cache + (entry & 0x1FF) * 64 + flipped_row * 8;
-    __m128i indices = _mm_shuffle_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixels)), look.order);
-    __m128i colours = _mm_unpacklo_epi8(_mm_shuffle_epi8(look.low, indices), _mm_shuffle_epi8(look.high, indices));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), colours);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(mask), _mm_andnot_si128(_mm_cmpeq_epi8(indices, zero), look.priority));
+// The palette is compared as four vectors, once a line.
+void update_tile_looks() {
+  const __m128i* now = reinterpret_cast<const __m128i*>(host_palette);
+  const __m128i* then = reinterpret_cast<const __m128i*>(tile_looks_palette);
+  __m128i same = _mm_set1_epi8(-1);
+  for (int i = 0; i < 4; i++)
+    same = _mm_and_si128(same, _mm_cmpeq_epi8(_mm_loadu_si128(now + i), _mm_loadu_si128(then + i)));
+  if (!tile_looks_built || _mm_movemask_epi8(same) != 0xFFFF) build_tile_looks();
+}
+
+// Eight entries at a time: tile * 64 plus the line's row (7 - row under a vertical flip)
+// times 8, and the look's offset, (entry >> 9 & 15) * 64.
+static_assert(sizeof(tile_look) == 64, "the look offset is worked out as bits 9-12 times 64");
+
+void decode_row_sse2(int row) {
+  const uint8_t* names = name_row(row);
+  const __m128i row_offset = _mm_set1_epi16(short((row & 7) * 8));
+  __m128i any = _mm_setzero_si128();
+  for (int c = 0; c < 32; c += 8) {
+    __m128i entries = _mm_loadu_si128(reinterpret_cast<const __m128i*>(names + 2 * c));
+    __m128i tile = _mm_slli_epi16(_mm_and_si128(entries, _mm_set1_epi16(0x1FF)), 6);
+    __m128i vflip = _mm_srai_epi16(_mm_slli_epi16(entries, 5), 15);
+    __m128i offset = _mm_or_si128(tile, _mm_xor_si128(row_offset, _mm_and_si128(vflip, _mm_set1_epi16(56))));
+    __m128i look = _mm_and_si128(_mm_srli_epi16(entries, 3), _mm_set1_epi16(0x3C0));
+    any = _mm_or_si128(any, look);
+    for (int half = 0; half <= 32; half += 32) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(line_tiles.pixels + c + half), offset);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(line_tiles.look + c + half), look);
+    }
+  }
+  line_tiles.priority = _mm_movemask_epi8(_mm_slli_epi16(any, 6)) & 0xAAAA;  // look bit 9: priority
+}
+
+// One tile's colour indices in screen order, and its look.
+__attribute__((target("ssse3"))) inline __m128i tile_indices(int column, const tile_look*& look) {
+  look =
+      reinterpret_cast<const tile_look*>(reinterpret_cast<const char*>(tile_looks) + line_tiles.look[column]);
+  const uint8_t* pixels = tile_cache + line_tiles.pixels[column];
+  return _mm_shuffle_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixels)), look->order);
+}
+
+// Eight pixels and their priority bytes from colour indices, nothing branching on the entry;
+// in a row without priority entries the bytes are all 0.
+template <bool with_priority>
+__attribute__((target("ssse3"))) inline void tile_store(const tile_look& look, __m128i indices, uint16_t* out,
+                                                        uint8_t* mask) {
+  __m128i colours =
+      _mm_unpacklo_epi8(_mm_shuffle_epi8(look.low, indices), _mm_shuffle_epi8(look.high, indices));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), colours);
+  __m128i covered = _mm_setzero_si128();
+  if (with_priority) covered = _mm_andnot_si128(_mm_cmpeq_epi8(indices, covered), look.priority);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(mask), covered);
+}
+
+__attribute__((target("ssse3"))) void tile_ssse3(int column, int place, uint16_t* out, uint8_t* mask) {
+  const tile_look* look;
+  __m128i indices = tile_indices(column, look);
+  indices = place >= 0 ? _mm_sll_epi64(indices, _mm_cvtsi32_si128(8 * place))
+                       : _mm_srl_epi64(indices, _mm_cvtsi32_si128(-8 * place));
+  tile_store<true>(*look, indices, out, mask);
+}
+
+template <bool with_priority>
+__attribute__((target("ssse3"))) void tiles_ssse3(int column, int count, uint16_t* out, uint8_t* mask) {
+#pragma GCC unroll 2
+  for (int i = 0; i < count; i++) {
+    const tile_look* look;
+    __m128i indices = tile_indices(column + i, look);
+    tile_store<with_priority>(*look, indices, out + 8 * i, mask + 8 * i);
   }
 }
 #endif
 
-// The columns of one horizontal scroll position, drawn with one vertical scroll: whole tiles
-// in two runs (split where the name-table columns wrap) and a partial tile at each end.
-void draw_columns(int line, int vscroll, int start, int cols, int fine, int x0, uint16_t* image, int pitch) {
-  int lead = cols - start;
-  if (lead <= 0 || lead > cols) lead = cols;
-  int rest = cols - lead;
-  if (fine == 0) {
-    vdp_draw_tile_run(line, vscroll, start, lead, x0, image, pitch);
-    vdp_draw_tile_run(line, vscroll, start + lead, rest, x0 + lead * 8, image, pitch);
-    return;
-  }
-  vdp_draw_tile_run(line, vscroll, start + 1, lead - 1, x0 + fine, image, pitch);
-  vdp_draw_tile_run(line, vscroll, start + lead, rest, x0 + fine + (lead - 1) * 8, image, pitch);
-  vdp_draw_tile_part(line, vscroll, start, 8 - fine, fine, x0, image, pitch);
-  vdp_draw_tile_part(line, vscroll, start + cols, 0, 8 - fine, x0 + fine + cols * 8 - 8, image, pitch);
-}
-
-// `count` whole tiles of one background row, from name-table column `column` on.
-void whole_tiles(int row, int column, int count, uint16_t* out, uint8_t* mask) {
+void decode_row(int row) {
 #if defined(VDP_X86)
   if (vdp_simd) {
-    tile_run_ssse3(row, column, count, out, mask);
+    decode_row_sse2(row);
     return;
   }
 #endif
-  tile_run_plain(row, column, count, out, mask);
+  decode_row_plain(row);
+}
+
+// One tile moved by `place` pixels, and `count` whole tiles from `column` on.
+void draw_tile(int column, int place, uint16_t* out, uint8_t* mask) {
+#if defined(VDP_X86)
+  if (vdp_simd) {
+    tile_ssse3(column, place, out, mask);
+    return;
+  }
+#endif
+  tile_plain(column, place, out, mask);
+}
+
+void draw_tiles(int column, int count, uint16_t* out, uint8_t* mask) {
+#if defined(VDP_X86)
+  if (vdp_simd) {
+    if (line_tiles.priority) {
+      tiles_ssse3<true>(column, count, out, mask);
+    } else {
+      tiles_ssse3<false>(column, count, out, mask);
+    }
+    return;
+  }
+#endif
+  tiles_plain(column, count, out, mask);
+}
+
+// `cols` columns of the picture from x0 on, showing name-table columns from `start` on moved
+// right by `fine` pixels. With a fine scroll the columns at both ends show part of a tile:
+// each is drawn as a whole store of eight pixels moved into place, the right one first, and
+// the whole tiles drawn after them replace the pixels that are not theirs. Nothing is stored
+// outside x0 to x0 + 8 cols - 1.
+void draw_region(int row, int start, int cols, int fine, int x0, uint16_t* line_image) {
+  decode_row(row);
+  uint16_t* out = line_image + x0;
+  uint8_t* mask = vdp_bg_priority + x0;
+  if (fine == 0) {
+    draw_tiles(start, cols, out, mask);
+    return;
+  }
+  const int last = 8 * cols - 8;
+  draw_tile(start + cols, fine, out + last, mask + last);
+  draw_tile(start, fine - 8, out, mask);
+  draw_tiles(start + 1, cols - 1, out + fine, mask + fine);
 }
 }  // namespace
 
-void vdp_draw_tile_run(int line, int vscroll, int column, int count, int x, uint16_t* image, int pitch) {
-  if (count <= 0) return;
-  int row = (unsigned(line) + unsigned(vscroll)) % 224;
-  whole_tiles(row, column, count, image + line * pitch + x, vdp_bg_priority + x);
-}
-
-// The tile is drawn whole into a scratch span (flipped as a whole when it is flipped), and
-// span positions skip to skip + count - 1 are copied out.
-void vdp_draw_tile_part(int line, int vscroll, int column, int skip, int count, int x, uint16_t* image,
-                        int pitch) {
-  if (count <= 0 || skip < 0 || skip + count > 8) return;
-  int row = (unsigned(line) + unsigned(vscroll)) % 224;
-  uint16_t span[8];
-  uint8_t covered[8];
-  whole_tiles(row, column, 1, span, covered);
-  memcpy(image + line * pitch + x, span + skip, count * sizeof span[0]);
-  memcpy(vdp_bg_priority + x, covered + skip, count);
-}
-
 void vdp_draw_background(int line, uint16_t* image, int pitch) {
-  // Every pixel of the line is drawn exactly once, and with it its place in vdp_bg_priority.
+  // Every pixel of the line is drawn, and with it its place in vdp_bg_priority.
+#if defined(VDP_X86)
+  if (vdp_simd) update_tile_looks();
+#endif
+  uint16_t* line_image = image + line * pitch;
   int h = ((vdp_regs[0] & 0x40) && line < 16) ? 0 : vdp_regs[8];
   int fine = h & 7;
-  int start = 32 - ((h + 7) >> 3);
+  int start = (32 - ((h + 7) >> 3)) & 31;
   bool lock_right = vdp_regs[0] & 0x80;
-  draw_columns(line, vdp_regs[9], start, lock_right ? 24 : 32, fine, 0, image, pitch);
-  if (lock_right) draw_columns(line, 0, start + 24, 8, fine, 192, image, pitch);
+  int row = (unsigned(line) + vdp_regs[9]) % 224;
+  draw_region(row, start, lock_right ? 24 : 32, fine, 0, line_image);
+  if (lock_right) draw_region(line, start + 24, 8, fine, 192, line_image);
 }

@@ -34,45 +34,52 @@ uint64_t sprites_crossing(const uint8_t* table, int line, unsigned height) {
   return crossing;
 }
 
-// One sprite's pixels: `count` cache bytes from `source` land at `mask` (and `out`, when the
-// pass draws), per pixel without branches. An opaque pixel on an earlier sprite's opaque pixel
-// is a collision and is not drawn; any other opaque pixel claims the mask and is drawn unless
-// the background covers it. Returns nonzero on a collision.
-uint8_t sprite_pixels(const uint8_t* source, int count, uint8_t* mask, const uint8_t* cover, uint16_t* out) {
-  uint8_t collided = 0;
-  for (int j = 0; j < count; j++) {
-    uint8_t c = source[j] & 15;
-    uint8_t opaque = uint8_t(-(c != 0));
-    collided |= opaque & mask[j];
-    uint8_t claim = opaque & ~mask[j];
-    mask[j] |= claim;
-    if (out) {
-      uint16_t drawn = uint16_t(-((claim & ~cover[j]) != 0));
-      out[j] = uint16_t((host_palette[c] & drawn) | (out[j] & ~drawn));
+// One sprite on the line as eight pixels from `at` on: `indices` holds the cache bytes of the
+// pixels in those places and 0 (transparent) where the sprite is cut off, so a cut sprite
+// needs no narrower store. Per pixel, without branches: an opaque pixel on an earlier
+// sprite's opaque pixel is a collision and is not drawn; any other opaque pixel claims the
+// mask and is drawn (when `out` is given) unless the background covers it. Transparent
+// pixels change nothing. Returns nonzero on a collision.
+uint64_t sprite_plain(uint64_t indices, int at, uint16_t* out) {
+  // Cache bytes are 0-15: adding 0x7F to a byte sets its top bit exactly when it is not 0.
+  uint64_t opaque = (((indices + 0x7F7F7F7F7F7F7F7Full) & 0x8080808080808080ull) >> 7) * 0xFF;
+  uint64_t earlier, cover;
+  memcpy(&earlier, vdp_sprite_mask + at, 8);
+  uint64_t claim = opaque & ~earlier;
+  uint64_t owned = earlier | claim;
+  memcpy(vdp_sprite_mask + at, &owned, 8);
+  if (out) {
+    memcpy(&cover, vdp_bg_priority + at, 8);
+    uint64_t drawn = claim & ~cover;
+    for (int j = 0; j < 8; j++) {
+      uint16_t take = uint16_t(-int(drawn >> (8 * j) & 1));
+      out[at + j] = uint16_t((host_palette[indices >> (8 * j) & 15] & take) | (out[at + j] & ~take));
     }
   }
-  return collided;
+  return opaque & earlier;
 }
 
 #if defined(VDP_X86)
-// The same for a whole sprite of eight pixels, eight at a time.
-__attribute__((target("ssse3"))) uint8_t sprite_pixels8(const uint8_t* source, uint8_t* mask, const uint8_t* cover,
-                                                       uint16_t* out) {
-  __m128i indices = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(source));
-  __m128i earlier = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(mask));
+// The same eight at a time; `colours` is the sprite palette as byte tables and `collided`
+// gathers the collision bytes.
+__attribute__((target("ssse3"))) inline void sprite_ssse3(__m128i indices, int at, uint16_t* out,
+                                                          const vdp_palette_bytes& colours,
+                                                          __m128i& collided) {
+  __m128i earlier = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(vdp_sprite_mask + at));
   __m128i transparent = _mm_cmpeq_epi8(indices, _mm_setzero_si128());
-  __m128i collided = _mm_andnot_si128(transparent, earlier);
-  __m128i claim = _mm_andnot_si128(earlier, _mm_andnot_si128(transparent, _mm_set1_epi8(-1)));
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(mask), _mm_or_si128(earlier, claim));
+  collided = _mm_or_si128(collided, _mm_andnot_si128(transparent, earlier));
+  __m128i opaque = _mm_andnot_si128(transparent, _mm_set1_epi8(-1));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(vdp_sprite_mask + at), _mm_or_si128(earlier, opaque));
   if (out) {
-    __m128i drawn = _mm_andnot_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cover)), claim);
+    __m128i claim = _mm_andnot_si128(earlier, opaque);
+    __m128i drawn =
+        _mm_andnot_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(vdp_bg_priority + at)), claim);
     drawn = _mm_unpacklo_epi8(drawn, drawn);
-    __m128i colours = vdp_lookup8(vdp_palette_split(host_palette), indices);
-    __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
-                     _mm_or_si128(_mm_and_si128(drawn, colours), _mm_andnot_si128(drawn, old)));
+    __m128i* pixels = reinterpret_cast<__m128i*>(out + at);
+    __m128i old = _mm_loadu_si128(pixels);
+    _mm_storeu_si128(pixels, _mm_or_si128(_mm_and_si128(drawn, vdp_lookup8(colours, indices)),
+                                          _mm_andnot_si128(drawn, old)));
   }
-  return uint8_t(_mm_movemask_epi8(collided) & 0xFF);
 }
 #endif
 
@@ -87,48 +94,81 @@ void clear_sprite_mask() {
 #endif
 }
 
-// Both passes: with image null the sprites are only examined for collisions.
-void walk_sprites(int line, uint16_t* image) {
+// What the registers make of the walk on one line.
+struct sprite_walk {
+  const uint8_t* table;     // the attribute table
+  const uint8_t* patterns;  // tile_cache at the sprite pattern half
+  int clip;                 // 8 when the left column is hidden
+  int shift;                // 8 when sprites are moved left by eight pixels
+  int pattern_mask;         // 0xFE in 8 x 16 mode: the pair starts at an even pattern
+  int budget;               // sprites that may still be shown on the line
+  uint64_t crossing;        // sprites left to visit, one bit each
+};
+
+sprite_walk walk_start(int line) {
   clear_sprite_mask();
-  const uint8_t* table = vram + (vdp_sprite_table & 0x3F00);
-  int clip = (vdp_regs[0] & 0x20) ? 8 : 0;
-  bool shift = vdp_regs[0] & 0x08;
+  sprite_walk w;
+  w.table = vram + (vdp_sprite_table & 0x3F00);
+  w.patterns = tile_cache + ((vdp_regs[6] & 0x04) ? 256 * 64 : 0);
+  w.clip = (vdp_regs[0] & 0x20) ? 8 : 0;
+  w.shift = (vdp_regs[0] & 0x08) ? 8 : 0;
   bool tall = vdp_regs[1] & 0x02;
-  unsigned height = tall ? 16 : 8;
-  int pattern_base = (vdp_regs[6] & 0x04) ? 256 : 0;
-  int budget = vdp_sprite_limit ? 8 : 64;
-  uint8_t collided = 0;
-  uint64_t crossing = sprites_crossing(table, line, height);
-  for (; crossing && budget; crossing &= crossing - 1) {
-    int i = __builtin_ctzll(crossing);
-    int row = uint8_t(line - table[i]);
-    int X = table[128 + 2 * i];
-    int x = X, width = 8, skip = 0;
-    if (shift) {
-      x = X - 8;
-    } else if (X > 248) {
-      width = 256 - X;
-    }
-    if (x <= clip - 8) continue;
-    if (x < clip) {
-      width = x - clip + 8;
-      skip = clip - x;
-    }
-    budget--;
-    int pattern = table[129 + 2 * i];
-    if (tall) pattern &= ~1;
-    const uint8_t* source = tile_cache + (pattern + pattern_base) * 64 + row * 8 + skip;
-    int p = x + skip;
-    uint16_t* out = image ? image + p : nullptr;
-#if defined(VDP_X86)
-    if (vdp_simd && width == 8) {
-      collided |= sprite_pixels8(source, vdp_sprite_mask + p, vdp_bg_priority + p, out);
-      continue;
-    }
-#endif
-    collided |= sprite_pixels(source, width, vdp_sprite_mask + p, vdp_bg_priority + p, out);
+  w.pattern_mask = tall ? 0xFE : 0xFF;
+  w.budget = vdp_sprite_limit ? 8 : 64;
+  w.crossing = sprites_crossing(w.table, line, tall ? 16 : 8);
+  return w;
+}
+
+// The next sprite shown on the line, as its eight cache bytes placed for a store at `at`
+// (see sprite_plain); false when the walk is over. A sprite wholly left of the visible
+// picture is neither shown nor counted.
+bool walk_next(sprite_walk& w, int line, uint64_t& indices, int& at) {
+  for (; w.crossing && w.budget; w.crossing &= w.crossing - 1) {
+    int i = __builtin_ctzll(w.crossing);
+    int x = w.table[128 + 2 * i] - w.shift;
+    if (x <= w.clip - 8) continue;
+    w.budget--;
+    w.crossing &= w.crossing - 1;
+    const uint8_t* source =
+        w.patterns + (w.table[129 + 2 * i] & w.pattern_mask) * 64 + uint8_t(line - w.table[i]) * 8;
+    memcpy(&indices, source, 8);
+    at = x < w.clip ? w.clip : x > 248 ? 248 : x;
+    indices = x < at ? indices >> (8 * (at - x)) : indices << (8 * (x - at));
+    return true;
   }
+  return false;
+}
+
+// Both passes: with image null the sprites are only examined for collisions.
+void walk_plain(int line, uint16_t* image) {
+  sprite_walk w = walk_start(line);
+  uint64_t collided = 0, indices;
+  int at;
+  while (walk_next(w, line, indices, at)) collided |= sprite_plain(indices, at, image);
   if (collided) vdp_status |= 0x20;
+}
+
+#if defined(VDP_X86)
+__attribute__((target("ssse3"))) void walk_ssse3(int line, uint16_t* image) {
+  sprite_walk w = walk_start(line);
+  const vdp_palette_bytes colours = vdp_palette_split(host_palette);
+  __m128i collided = _mm_setzero_si128();
+  uint64_t indices;
+  int at;
+  while (walk_next(w, line, indices, at))
+    sprite_ssse3(_mm_cvtsi64_si128(int64_t(indices)), at, image, colours, collided);
+  if (_mm_movemask_epi8(collided)) vdp_status |= 0x20;
+}
+#endif
+
+void walk_sprites(int line, uint16_t* image) {
+#if defined(VDP_X86)
+  if (vdp_simd) {
+    walk_ssse3(line, image);
+    return;
+  }
+#endif
+  walk_plain(line, image);
 }
 }  // namespace
 

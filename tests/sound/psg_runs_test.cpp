@@ -1,0 +1,167 @@
+// Synthesis of whole frames against a sample-by-sample model, for logs of every shape:
+// entries sharing a position, stamps out of order, frequencies above 22,050 Hz, full logs
+// and noise-control writes. The phase and the noise register run on over several frames.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "psg_fixture.h"
+
+namespace {
+
+void model_set_frequency(psg_channel& m, double g) {
+  m.samples_per_period = 44100 / g;
+  if (m.half_period == 0 || m.countdown <= 0) {
+    m.countdown = m.samples_per_period * 0.5;
+  } else {
+    m.countdown = m.samples_per_period * m.countdown * 0.5 / m.half_period;
+  }
+  m.half_period = m.samples_per_period * 0.5;
+}
+
+// The amplitude in force at sample n, stepping through the volume log as n grows.
+struct model_volume {
+  int k = 0, next = -1;
+  int16_t h = 0;
+  void at(const psg_channel& m, int n) {
+    while (n > next) {
+      if (k < m.volume_event_count) {
+        h = int16_t(m.volume_events[k].old_value);
+        next = psg_position(m.volume_events[k].stamp) - 1;
+        k++;
+      } else {
+        h = int16_t(m.volume);
+        next = psg_frame_samples;
+      }
+    }
+  }
+};
+
+void model_tone(psg_channel& m) {
+  model_volume vol;
+  int j = 0, next_per = -1;
+  double g = 0;
+  for (int n = 0; n < psg_frame_samples; n++) {
+    vol.at(m, n);
+    while (n > next_per) {
+      if (j < m.period_event_count) {
+        g = m.period_events[j].old_value;
+        next_per = psg_position(m.period_events[j].stamp) - 1;
+        j++;
+      } else {
+        g = psg_tone_clock / (m.period_low + m.period_high + 1);
+        next_per = psg_frame_samples;
+      }
+      model_set_frequency(m, g);
+    }
+    m.samples[n] = m.polarity != 0 ? vol.h : int16_t(-vol.h);
+    if (g <= 22050) {
+      m.countdown = m.countdown - 1;
+      while (m.countdown <= 0) {
+        m.polarity ^= 1;
+        m.countdown = m.countdown + m.half_period;
+      }
+    }
+  }
+}
+
+void model_noise(psg_channel& m, int& counter) {
+  for (int i = m.noise_fill; i < psg_frame_samples; i++) m.noise_steps[i] = m.noise_step;
+  model_volume vol;
+  for (int n = 0; n < psg_frame_samples; n++) {
+    vol.at(m, n);
+    counter++;
+    if (counter >= m.noise_steps[n]) {
+      int32_t v = m.noise_shift;
+      if (v & 1) v ^= m.noise_periodic != 0 ? 0x8000 : 0x12000;
+      v >>= 1;
+      m.noise_shift = v;
+      counter = 0;
+      m.noise_level = (v & 1) ? v : 0;
+    }
+    m.samples[n] = int16_t((m.noise_level >> 6) * (vol.h >> 8));
+  }
+}
+
+uint32_t next_random(uint32_t& seed) {
+  seed = seed * 1103515245u + 12345u;
+  return seed >> 8;
+}
+
+struct LogShape {
+  const char* name;
+  int entries;       // per log and frame
+  int out_of_order;  // every this many entries a stamp jumps anywhere (0: never)
+  int shared;        // every this many entries the stamp repeats the previous one (0: never)
+  int high_periods;  // every this many period entries the period is 0-4 (0: never)
+  int noise_writes;  // noise-control writes per frame
+};
+
+void fill_log(psg_event* events, int32_t& count, const LogShape& s, bool periods, uint32_t& seed) {
+  int32_t stamp = 0;
+  for (int i = 0; i < s.entries; i++) {
+    if (s.out_of_order && i % s.out_of_order == s.out_of_order - 1) {
+      stamp = int32_t(next_random(seed) % 72000);
+    } else if (!(s.shared && i % s.shared == s.shared - 1)) {
+      stamp += 4 + int32_t(next_random(seed) % (2 * psg_frame_span / (s.entries + 1)));
+    }
+    double value;
+    if (periods) {
+      int p = (s.high_periods && i % s.high_periods == 0) ? int(next_random(seed) % 5)
+                                                          : int(next_random(seed) % 1024);
+      value = psg_tone_clock / (p + 1);
+    } else {
+      value = double((next_random(seed) % 16) << 7);
+    }
+    events[i] = {value, stamp};
+  }
+  count = s.entries;
+}
+
+TEST(PsgSynthesis, FramesMatchTheSampleBySampleModel) {
+  const LogShape shapes[] = {
+      {"steady", 0, 0, 0, 0, 0},
+      {"a few entries", 5, 0, 0, 0, 1},
+      {"envelopes with shared positions", 40, 0, 3, 0, 2},
+      {"stamps out of order", 30, 4, 0, 0, 0},
+      {"frequencies above 22,050 Hz", 20, 0, 0, 2, 0},
+      {"full logs", psg_log_capacity, 7, 5, 9, 3},
+  };
+  static psg_channel model[4];
+  for (const LogShape& s : shapes) {
+    SCOPED_TRACE(s.name);
+    uint32_t seed = 77;
+    psg_clean();
+    for (int c = 0; c < 3; c++) set_period(c, 100 + 150 * c);
+    for (int c = 0; c < 4; c++) psg_channels[c].volume = 1920 - 256 * c;
+    write_at(4, 0xE5);
+    int model_counter = psg_noise_counter;
+    for (int frame = 0; frame < 4; frame++) {
+      SCOPED_TRACE("frame " + std::to_string(frame));
+      for (int c = 0; c < 4; c++) {
+        psg_channel& ch = psg_channels[c];
+        fill_log(ch.volume_events, ch.volume_event_count, s, false, seed);
+        if (c < 3) fill_log(ch.period_events, ch.period_event_count, s, true, seed);
+      }
+      for (int w = 0; w < s.noise_writes; w++)
+        write_at(int32_t(1000 + next_random(seed) % 70000), uint8_t(0xE0 | (next_random(seed) & 7)));
+      memcpy(model, psg_channels, sizeof model);
+      for (int c = 0; c < 3; c++) model_tone(model[c]);
+      model_noise(model[3], model_counter);
+      psg_synthesize_frame();
+      for (int c = 0; c < 4; c++) {
+        SCOPED_TRACE("channel " + std::to_string(c));
+        const psg_channel& ch = psg_channels[c];
+        for (int n = 0; n < psg_frame_samples; n++)
+          ASSERT_EQ(ch.samples[n], model[c].samples[n]) << "sample " << n;
+        EXPECT_EQ(memcmp(&ch.countdown, &model[c].countdown, sizeof ch.countdown), 0) << "countdown bits";
+        EXPECT_EQ(memcmp(&ch.half_period, &model[c].half_period, sizeof ch.half_period), 0);
+        EXPECT_EQ(ch.polarity, model[c].polarity);
+      }
+      EXPECT_EQ(psg_channels[3].noise_shift, model[3].noise_shift);
+      EXPECT_EQ(psg_noise_counter, model_counter);
+    }
+  }
+}
+
+}  // namespace
