@@ -39,19 +39,20 @@ bool condition(int y) {
 
 // The interpreter keeps PC in a local while it runs; the prefix groups and the boundary check
 // work on cpu_pc, so it is handed over around their calls. R is counted in place.
-inline uint8_t fetch(uint16_t& pc) {
-  const uint16_t at = pc++;
-  return cpu_fetch_pages[at >> 8][at & 0xFF];
+inline uint8_t fetch(unsigned& pc) {
+  const unsigned at = pc;
+  pc = (pc + 1) & 0xFFFF;
+  return cpu_fetch_at(at);
 }
-inline uint8_t fetch_opcode(uint16_t& pc) {
+inline uint8_t fetch_opcode(unsigned& pc) {
   ++cpu_r;
   return fetch(pc);
 }
-inline uint16_t fetch16(uint16_t& pc) {
+inline uint16_t fetch16(unsigned& pc) {
   const uint8_t low = fetch(pc);
   return uint16_t(low | fetch(pc) << 8);
 }
-int out_of_line(int (*group)(), uint16_t& pc) {
+int out_of_line(int (*group)(), unsigned& pc) {
   cpu_pc = pc;
   const int t = group();
   pc = cpu_pc;
@@ -60,7 +61,7 @@ int out_of_line(int (*group)(), uint16_t& pc) {
 
 // The address of a memory operand: HL, or IX/IY plus the displacement byte (which sets MEMPTR).
 template <int XY>
-uint16_t memory_operand(uint16_t& pc) {
+uint16_t memory_operand(unsigned& pc) {
   if constexpr (XY == HL) {
     return cpu_pair(HL);
   } else {
@@ -70,7 +71,7 @@ uint16_t memory_operand(uint16_t& pc) {
   }
 }
 
-void relative_jump(uint16_t& pc) {
+void relative_jump(unsigned& pc) {
   const int8_t e = int8_t(fetch(pc));
   pc = uint16_t(pc + e);
   cpu_set_pair(WZ, pc);
@@ -104,24 +105,24 @@ constexpr bool writes_flags(int op) {
 }
 
 template <int XY>
-int run(uint8_t op, uint16_t& pc);
+int run(uint8_t op, unsigned& pc);
 template <int XY>
-[[gnu::noinline]] int run_indexed(uint8_t op, uint16_t& pc) {
+[[gnu::noinline]] int run_indexed(uint8_t op, unsigned& pc) {
   return run<XY>(op, pc);
 }
 
-// DD or FD: the next opcode on IX or IY. Copies of PC and R go in so the loop's own stay in registers.
+// DD or FD: the next opcode on IX or IY. A copy of PC goes in so the loop's own stays in a register.
 template <int XY>
-int prefixed(uint16_t& pc) {
-  uint16_t inner_pc = pc;
+int prefixed(unsigned& pc) {
+  unsigned inner_pc = pc;
   const int t = run_indexed<XY>(fetch_opcode(inner_pc), inner_pc);
   pc = inner_pc;
   return t;
 }
 
 // A second prefix after DD or FD: the first one was a 4-state no-op; the next starts afresh.
-int repeated_prefix(uint16_t& pc) {
-  --pc;
+int repeated_prefix(unsigned& pc) {
+  pc = (pc - 1) & 0xFFFF;
   --cpu_r;
   cpu_q = 0;
   return 4;
@@ -129,7 +130,7 @@ int repeated_prefix(uint16_t& pc) {
 
 // One opcode, known at compile time: the switch folds to its case and the fields to constants.
 template <int XY, int OP>
-[[gnu::always_inline]] inline int run_op(uint16_t& pc) {
+[[gnu::always_inline]] inline int run_op(unsigned& pc) {
   constexpr uint8_t op = OP;
   constexpr bool plain = XY == HL;
   constexpr const uint8_t* reg8 = r8<XY>;
@@ -222,7 +223,7 @@ template <int XY, int OP>
         relative_jump(pc);
         t += cpu_extra_jr;
       } else {
-        ++pc;
+        pc = (pc + 1) & 0xFFFF;
       }
       break;
     case 0x18: relative_jump(pc); break;  // JR e
@@ -231,7 +232,7 @@ template <int XY, int OP>
         relative_jump(pc);
         t += cpu_extra_jr;
       } else {
-        ++pc;
+        pc = (pc + 1) & 0xFFFF;
       }
       break;
     case 0x22: {  // LD (nn),HL
@@ -436,7 +437,7 @@ template <int XY, int OP>
 
 // The dispatch: one case per opcode, each its own specialised body.
 template <int XY>
-[[gnu::always_inline]] inline int run(uint8_t op, uint16_t& pc) {
+[[gnu::always_inline]] inline int run(uint8_t op, unsigned& pc) {
 #define CPU_OP1(n) \
   case n: return run_op<XY, n>(pc);
 #define CPU_OP4(n) CPU_OP1(n) CPU_OP1(n + 1) CPU_OP1(n + 2) CPU_OP1(n + 3)
@@ -469,7 +470,7 @@ int cpu_execute(int budget) {
   cpu_run_target = target;
   cpu_update_attention();
   // PC and the cycle count live in locals; cpu_done is refreshed for handlers before each instruction.
-  uint16_t pc = cpu_pc;
+  unsigned pc = cpu_pc;
   int done = cpu_owed;
   cpu_owed = 0;
   // Each opcode's body ends in its own check and jump to the next one, so the host predicts the

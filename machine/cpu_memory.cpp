@@ -67,7 +67,7 @@ bool valid_range(uint16_t first, uint16_t last, int kind, const void* target) {
 void cpu_memmap_begin() {
   read_range_count = write_range_count = 0;
   for (int p = 0; p < 256; ++p) {
-    cpu_fetch_pages[p] = unmapped_page.data();
+    cpu_fetch_pages[p] = reinterpret_cast<uintptr_t>(unmapped_page.data()) - uintptr_t(p << 8);
     cpu_read_pages[p] = unmapped_page.data();
     cpu_write_pages[p] = dropped_writes;
   }
@@ -79,7 +79,7 @@ void cpu_page_fetch(uint16_t first, uint16_t last, const uint8_t* base) {
   if (!base) return;
   int p0, p1;
   whole_pages(first, last, p0, p1);
-  for (int p = p0; p <= p1; ++p) cpu_fetch_pages[p] = base + ((p << 8) - first);
+  for (int p = p0; p <= p1; ++p) cpu_fetch_pages[p] = reinterpret_cast<uintptr_t>(base) - first;
 }
 
 void cpu_page_read(uint16_t first, uint16_t last, const uint8_t* base) {
