@@ -119,32 +119,40 @@ sprite_walk walk_start(int line) {
   return w;
 }
 
-// The next sprite shown on the line, as its eight cache bytes placed for a store at `at`
-// (see sprite_plain); false when the walk is over. A sprite wholly left of the visible
-// picture is neither shown nor counted.
-bool walk_next(sprite_walk& w, int line, uint64_t& indices, int& at) {
+// The next sprite shown on the line: its eight cache bytes of the line and its place x; false
+// when the walk is over. A sprite wholly left of the visible picture is neither shown nor
+// counted.
+bool walk_next(sprite_walk& w, int line, const uint8_t*& source, int& x) {
   for (; w.crossing && w.budget; w.crossing &= w.crossing - 1) {
-    int i = __builtin_ctzll(w.crossing);
-    int x = w.table[128 + 2 * i] - w.shift;
+    unsigned i = unsigned(__builtin_ctzll(w.crossing));
+    x = w.table[128 + 2 * i] - w.shift;
     if (x <= w.clip - 8) continue;
     w.budget--;
     w.crossing &= w.crossing - 1;
-    const uint8_t* source =
-        w.patterns + (w.table[129 + 2 * i] & w.pattern_mask) * 64 + uint8_t(line - w.table[i]) * 8;
-    memcpy(&indices, source, 8);
-    at = x < w.clip ? w.clip : x > 248 ? 248 : x;
-    indices = x < at ? indices >> (8 * (at - x)) : indices << (8 * (x - at));
+    unsigned row = unsigned(line - w.table[i]) & 15;  // below the height: the sprite crosses the line
+    source = w.patterns + (w.table[129 + 2 * i] & w.pattern_mask) * 64 + row * 8;
     return true;
   }
   return false;
 }
 
+// Where the store of a sprite at x goes: x itself, or for a sprite cut at the left clip or the
+// right edge the nearest place whose eight pixels are all on the picture.
+int store_place(const sprite_walk& w, int x) { return x < w.clip ? w.clip : x > 248 ? 248 : x; }
+
 // Both passes: with image null the sprites are only examined for collisions.
 void walk_plain(int line, uint16_t* image) {
   sprite_walk w = walk_start(line);
-  uint64_t collided = 0, indices;
-  int at;
-  while (walk_next(w, line, indices, at)) collided |= sprite_plain(indices, at, image);
+  uint64_t collided = 0;
+  const uint8_t* source;
+  int x;
+  while (walk_next(w, line, source, x)) {
+    uint64_t indices;
+    memcpy(&indices, source, 8);
+    int at = store_place(w, x);
+    indices = x < at ? indices >> (8 * (at - x)) : indices << (8 * (x - at));
+    collided |= sprite_plain(indices, at, image);
+  }
   if (collided) vdp_status |= 0x20;
 }
 
@@ -153,10 +161,18 @@ __attribute__((target("ssse3"))) void walk_ssse3(int line, uint16_t* image) {
   sprite_walk w = walk_start(line);
   const vdp_palette_bytes colours = vdp_palette_split(host_palette);
   __m128i collided = _mm_setzero_si128();
-  uint64_t indices;
-  int at;
-  while (walk_next(w, line, indices, at))
-    sprite_ssse3(_mm_cvtsi64_si128(int64_t(indices)), at, image, colours, collided);
+  const uint8_t* source;
+  int x;
+  while (walk_next(w, line, source, x)) {
+    __m128i indices = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(source));
+    int at = x;
+    if (x < w.clip || x > 248) {
+      at = store_place(w, x);
+      indices = x < at ? _mm_srl_epi64(indices, _mm_cvtsi32_si128(8 * (at - x)))
+                       : _mm_sll_epi64(indices, _mm_cvtsi32_si128(8 * (x - at)));
+    }
+    sprite_ssse3(indices, at, image, colours, collided);
+  }
   if (_mm_movemask_epi8(collided)) vdp_status |= 0x20;
 }
 #endif
