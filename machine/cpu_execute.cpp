@@ -48,7 +48,15 @@ inline uint8_t fetch_opcode(unsigned& pc) {
   ++cpu_r;
   return fetch(pc);
 }
+// Both bytes with one page look-up unless they straddle two pages.
 inline uint16_t fetch16(unsigned& pc) {
+  const unsigned at = pc;
+  if ((at & 0xFF) != 0xFF) [[likely]] {
+    pc = (pc + 2) & 0xFFFF;
+    uint16_t v;
+    memcpy(&v, reinterpret_cast<const uint8_t*>(cpu_fetch_pages[at >> 8] + at), 2);
+    return v;
+  }
   const uint8_t low = fetch(pc);
   return uint16_t(low | fetch(pc) << 8);
 }
@@ -98,10 +106,12 @@ uint8_t carry_op_xy(uint8_t last_q) { return uint8_t(((last_q ^ reg[F]) | reg[A]
 // not. The prefixes leave Q to the instruction they introduce.
 constexpr bool writes_flags(int op) {
   const int x = op >> 6, z = op & 7;
-  if (x == 2) return true;                              // ALU A,r
-  if (x == 3) return z == 6 || op == 0xCB || op == 0xED || op == 0xDD || op == 0xFD;  // ALU A,n
-  if (x == 1) return false;                             // LD r,r' and HALT
-  return z == 4 || z == 5 || z == 7 || (z == 1 && (op & 8));  // INC, DEC, rotates/DAA/CPL/SCF/CCF, ADD HL
+  const bool prefix = op == 0xCB || op == 0xED || op == 0xDD || op == 0xFD;
+  if (x == 2) return true;              // ALU A,r
+  if (x == 3) return z == 6 || prefix;  // ALU A,n
+  if (x == 1) return false;             // LD r,r' and HALT
+  if (z == 1) return (op & 8) != 0;     // ADD HL,rr
+  return z == 4 || z == 5 || z == 7;    // INC, DEC, rotates, DAA, CPL, SCF, CCF
 }
 
 template <int XY>
@@ -438,6 +448,7 @@ template <int XY, int OP>
 // The dispatch: one case per opcode, each its own specialised body.
 template <int XY>
 [[gnu::always_inline]] inline int run(uint8_t op, unsigned& pc) {
+  // clang-format off
 #define CPU_OP1(n) \
   case n: return run_op<XY, n>(pc);
 #define CPU_OP4(n) CPU_OP1(n) CPU_OP1(n + 1) CPU_OP1(n + 2) CPU_OP1(n + 3)
@@ -453,16 +464,19 @@ template <int XY>
 #undef CPU_OP16
 #undef CPU_OP4
 #undef CPU_OP1
+  // clang-format on
   __builtin_unreachable();
 }
 }  // namespace
 
 // Every opcode by its two hex digits, for the threaded dispatch below.
+// clang-format off
 #define CPU_ROW(X, h) \
   X(h, 0) X(h, 1) X(h, 2) X(h, 3) X(h, 4) X(h, 5) X(h, 6) X(h, 7) X(h, 8) X(h, 9) X(h, A) X(h, B) X(h, C) X(h, D) X(h, E) X(h, F)
 #define CPU_ALL(X)                                                                                           \
   CPU_ROW(X, 0) CPU_ROW(X, 1) CPU_ROW(X, 2) CPU_ROW(X, 3) CPU_ROW(X, 4) CPU_ROW(X, 5) CPU_ROW(X, 6) CPU_ROW(X, 7) \
   CPU_ROW(X, 8) CPU_ROW(X, 9) CPU_ROW(X, A) CPU_ROW(X, B) CPU_ROW(X, C) CPU_ROW(X, D) CPU_ROW(X, E) CPU_ROW(X, F)
+// clang-format on
 
 int cpu_execute(int budget) {
   cpu_in_run = true;
@@ -499,12 +513,12 @@ check:
   cpu_in_run = false;
   if (cpu_nmi_pending | (cpu_irq_line & cpu_iff1)) cpu_end_run();
   return done;
-#define CPU_BODY(h, l)                                   \
+#define CPU_BODY(h, l)                                 \
   op_##h##l : done += run_op<cpu_at_hl, 0x##h##l>(pc); \
-  if (done < cpu_run_limit) [[likely]] {                 \
-    cpu_done = done;                                     \
-    goto* dispatch[fetch_opcode(pc)];                    \
-  }                                                      \
+  if (done < cpu_run_limit) [[likely]] {               \
+    cpu_done = done;                                   \
+    goto* dispatch[fetch_opcode(pc)];                  \
+  }                                                    \
   goto check;
   CPU_ALL(CPU_BODY)
 #undef CPU_BODY

@@ -46,10 +46,10 @@ inline int cpu_owed;             // cycles of interrupts taken between runs, cha
 inline bool cpu_in_run;          // true inside cpu_execute
 
 // The memory map as the interpreter sees it.
-inline uintptr_t cpu_fetch_pages[256];  // per 256-byte page: address of its instruction bytes minus
-                                        // the page's start, so the full CPU address indexes it
-inline const uint8_t* cpu_read_pages[256];   // data reads per page; null: through the read ranges
-inline uint8_t* cpu_write_pages[256];        // data writes per page; null: through the write ranges
+inline uintptr_t cpu_fetch_pages[256];      // per 256-byte page: address of its instruction bytes minus
+                                            // the page's start, so the full CPU address indexes it
+inline const uint8_t* cpu_read_pages[256];  // data reads per page; null: through the read ranges
+inline uint8_t* cpu_write_pages[256];       // data writes per page; null: through the write ranges
 uint8_t cpu_read_ranges(uint16_t address);
 void cpu_write_ranges(uint16_t address, uint8_t value);
 uint8_t cpu_port_read(uint16_t port);
@@ -147,26 +147,40 @@ inline void cpu_set_flags(uint8_t f) {
   cpu_q = f;
 }
 
+// H, V and C (and N for a subtract) of an 8-bit add or subtract, by bits 4-8 of a ^ v ^ result:
+// bit 4 is the half carry, bit 8 the carry out, and V is set when the carry into bit 7 (bit 7)
+// differs from the carry out.
+constexpr std::array<uint8_t, 32> cpu_make_carry_flags(bool subtract) {
+  std::array<uint8_t, 32> t{};
+  for (int i = 0; i < 32; ++i) {
+    const int half = i & 1, into7 = (i >> 3) & 1, out = (i >> 4) & 1;
+    t[i] = uint8_t((half ? cpu_fh : 0) | ((into7 ^ out) ? cpu_fp : 0) | (out ? cpu_fc : 0) |
+                   (subtract ? cpu_fn : 0));
+  }
+  return t;
+}
+inline constexpr std::array<uint8_t, 32> cpu_add_carries = cpu_make_carry_flags(false);
+inline constexpr std::array<uint8_t, 32> cpu_sub_carries = cpu_make_carry_flags(true);
+inline uint8_t cpu_carries(const std::array<uint8_t, 32>& table, int a, int v, int r) {
+  return table[((a ^ v ^ r) >> 4) & 0x1F];
+}
+
 // The eight accumulator operations, y = 0-7: ADD ADC SUB SBC AND XOR OR CP.
 inline void cpu_add(uint8_t v, int carry) {
   const int a = cpu_reg_a(), r = a + v + carry;
   cpu_reg_a() = uint8_t(r);
-  cpu_set_flags(
-      uint8_t(cpu_sz53[r & 0xFF] | ((a ^ v ^ r) & cpu_fh) | (((a ^ r) & (v ^ r) & 0x80) >> 5) | (r >> 8)));
-}
-inline uint8_t cpu_sub_flags(int a, uint8_t v, int carry, int& r) {
-  r = a - v - carry;
-  return uint8_t(cpu_sz53[r & 0xFF] | ((a ^ v ^ r) & cpu_fh) | (((a ^ v) & (a ^ r) & 0x80) >> 5) | cpu_fn |
-                 ((r >> 8) & cpu_fc));
+  cpu_set_flags(uint8_t(cpu_sz53[r & 0xFF] | cpu_carries(cpu_add_carries, a, v, r)));
 }
 inline void cpu_sub(uint8_t v, int carry) {
-  int r;
-  cpu_set_flags(cpu_sub_flags(cpu_reg_a(), v, carry, r));
+  const int a = cpu_reg_a(), r = a - v - carry;
   cpu_reg_a() = uint8_t(r);
+  cpu_set_flags(uint8_t(cpu_sz53[r & 0xFF] | cpu_carries(cpu_sub_carries, a, v, r)));
 }
+// CP takes bits 3 and 5 from the operand.
 inline void cpu_cp(uint8_t v) {
-  int r;
-  cpu_set_flags(uint8_t((cpu_sub_flags(cpu_reg_a(), v, 0, r) & ~cpu_fxy) | (v & cpu_fxy)));
+  const int a = cpu_reg_a(), r = a - v;
+  cpu_set_flags(uint8_t((cpu_sz53[r & 0xFF] & (cpu_fs | cpu_fz)) | (v & cpu_fxy) |
+                        cpu_carries(cpu_sub_carries, a, v, r)));
 }
 inline void cpu_and(uint8_t v) { cpu_set_flags(cpu_sz53p[cpu_reg_a() &= v] | cpu_fh); }
 inline void cpu_xor(uint8_t v) { cpu_set_flags(cpu_sz53p[cpu_reg_a() ^= v]); }
