@@ -114,6 +114,23 @@ constexpr bool writes_flags(int op) {
   return z == 4 || z == 5 || z == 7;    // INC, DEC, rotates, DAA, CPL, SCF, CCF
 }
 
+// Unprefixed opcodes that may reach a handler (memory through the ranges, ports) or, as prefixes,
+// lead to code that reads cpu_done; only these need cpu_done stored before they run. Operand
+// fetches never reach a handler.
+constexpr bool uses_bus(int op) {
+  const int x = op >> 6, y = (op >> 3) & 7, z = op & 7;
+  if (x == 0) return z == 2 || ((z == 4 || z == 5 || z == 6) && y == 6);
+  if (x == 1) return y == 6 || z == 6;  // LD with (HL); HALT too, harmlessly
+  if (x == 2) return z == 6;
+  switch (z) {
+    case 1: return !(y == 3 || y == 5 || y == 7);  // all but EXX, JP (HL), LD SP,HL
+    case 2:
+    case 6: return false;                                    // JP cc,nn; ALU A,n
+    case 3: return !(y == 0 || y == 5 || y == 6 || y == 7);  // all but JP nn, EX DE,HL, DI, EI
+    default: return true;
+  }
+}
+
 template <int XY>
 int run(uint8_t op, unsigned& pc);
 template <int XY>
@@ -483,7 +500,8 @@ int cpu_execute(int budget) {
   const int target = std::min(budget, INT_MAX / 2) + cpu_owed;
   cpu_run_target = target;
   cpu_update_attention();
-  // PC and the cycle count live in locals; cpu_done is refreshed for handlers before each instruction.
+  // PC and the cycle count live in locals; cpu_done is refreshed for handlers before each instruction
+  // that may reach one.
   unsigned pc = cpu_pc;
   int done = cpu_owed;
   cpu_owed = 0;
@@ -493,10 +511,7 @@ int cpu_execute(int budget) {
   static const void* const dispatch[256] = {CPU_ALL(CPU_LABEL)};
 #undef CPU_LABEL
 check:
-  if (done < cpu_run_limit) {
-    cpu_done = done;
-    goto* dispatch[fetch_opcode(pc)];
-  }
+  if (done < cpu_run_limit) goto* dispatch[fetch_opcode(pc)];
   if (done < target) {
     cpu_done = done;
     cpu_pc = pc;
@@ -513,12 +528,11 @@ check:
   cpu_in_run = false;
   if (cpu_nmi_pending | (cpu_irq_line & cpu_iff1)) cpu_end_run();
   return done;
-#define CPU_BODY(h, l)                                 \
-  op_##h##l : done += run_op<cpu_at_hl, 0x##h##l>(pc); \
-  if (done < cpu_run_limit) [[likely]] {               \
-    cpu_done = done;                                   \
-    goto* dispatch[fetch_opcode(pc)];                  \
-  }                                                    \
+#define CPU_BODY(h, l)                                           \
+  op_##h##l : if constexpr (uses_bus(0x##h##l)) cpu_done = done; \
+  done += run_op<cpu_at_hl, 0x##h##l>(pc);                       \
+  if (done < cpu_run_limit) [[likely]]                           \
+    goto* dispatch[fetch_opcode(pc)];                            \
   goto check;
   CPU_ALL(CPU_BODY)
 #undef CPU_BODY
