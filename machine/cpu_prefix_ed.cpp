@@ -40,37 +40,43 @@ void block_load(uint8_t op, int&) {  // LDI LDD
 }
 
 // LDIR and LDDR, every iteration the run has time for at once: each is exactly the instruction
-// refetched (two M1 cycles, 21 states), with cpu_done kept right for handlers. The flags depend
+// refetched (two M1 cycles, 21 states). Bytes between direct pages move without any call; before
+// an access through the ranges cpu_done is brought up to date for the handlers. The flags depend
 // only on the last iteration.
 int repeat_load(uint8_t op) {
-  const int step = (op & 0x08) ? -1 : 1;
+  const int step = (op & 0x08) ? -1 : 1, once = cpu_cycles_ed[op], again = once + cpu_extra_repeat;
   uint16_t hl = cpu_pair(HL), de = cpu_pair(DE), bc = cpu_pair(BC);
-  int total = 0;
+  const int start = cpu_done;
+  int done = start;
   uint8_t v;
   for (;;) {
-    v = cpu_read(hl);
-    cpu_write(de, v);
+    const uint8_t* from = cpu_read_pages[hl >> 8];
+    uint8_t* to = cpu_write_pages[de >> 8];
+    if (from && to) [[likely]] {
+      v = from[hl & 0xFF];
+      to[de & 0xFF] = v;
+    } else {
+      cpu_done = done;
+      v = cpu_read(hl);
+      cpu_write(de, v);
+    }
     hl = uint16_t(hl + step);
     de = uint16_t(de + step);
     --bc;
-    if (!bc) {
-      total += cpu_cycles_ed[op];
-      break;
-    }
-    total += cpu_cycles_ed[op] + cpu_extra_repeat;
-    const int next = cpu_done + cpu_cycles_ed[op] + cpu_extra_repeat;
-    if (next >= cpu_run_limit) break;
-    cpu_done = next;
-    cpu_r = uint8_t(cpu_r + 2);
-    cpu_set_pair(WZ, uint16_t(cpu_pc - 1));  // as each repeat leaves it: its first byte + 1
+    if (!bc || done + again >= cpu_run_limit) break;
+    done += again;
   }
+  const int repeats = (done - start) / again;
+  cpu_done = done;
+  cpu_r = uint8_t(cpu_r + 2 * repeats);
+  if (repeats) cpu_set_pair(WZ, uint16_t(cpu_pc - 1));  // as each repeat leaves it: its first byte + 1
   cpu_set_pair(HL, hl);
   cpu_set_pair(DE, de);
   cpu_set_pair(BC, bc);
   uint8_t f = load_flags(v, bc);
   if (bc) f = repeat(f);
   cpu_set_flags(f);
-  return total;
+  return done - start + (bc ? again : once);
 }
 
 void block_compare(uint8_t op, int& t) {  // CPI CPD CPIR CPDR
