@@ -105,7 +105,7 @@ struct sprite_walk {
   uint64_t crossing;        // sprites left to visit, one bit each
 };
 
-sprite_walk walk_start(int line) {
+inline sprite_walk walk_start(int line) {
   clear_sprite_mask();
   sprite_walk w;
   w.table = vram + (vdp_sprite_table & 0x3F00);
