@@ -147,6 +147,32 @@ void block_out(uint8_t op, int& t) {  // OUTI OUTD OTIR OTDR
   cpu_set_flags(f);
 }
 
+// OTIR and OTDR: iterations that repeat in place only move their byte, as their flags and MEMPTR
+// are all rewritten by the last one, which runs as block_out does.
+int repeat_out(uint8_t op, int t) {
+  const int step = (op & 0x08) ? -1 : 1, again = t + cpu_extra_repeat;
+  int total = 0;
+  for (;;) {
+    const uint16_t hl = cpu_pair(HL);
+    const uint8_t v = cpu_read(hl), b = uint8_t(reg[B] - 1);
+    reg[B] = b;
+    const uint16_t bc = cpu_pair(BC);
+    cpu_port_write(bc, v);
+    cpu_set_pair(HL, uint16_t(hl + step));
+    if (!b || cpu_done + again >= cpu_run_limit) {
+      cpu_set_pair(WZ, uint16_t(bc + step));
+      int last = t;
+      uint8_t f = io_flags(v, b, v + reg[L]);
+      if (b) f = io_repeat(f, v, b, last);
+      cpu_set_flags(f);
+      return total + last;
+    }
+    total += again;
+    cpu_r = uint8_t(cpu_r + 2);
+    cpu_done += again;
+  }
+}
+
 // 01 yyy 111: LD I,A  LD R,A  LD A,I  LD A,R  RRD  RLD  NOP  NOP
 void misc(int y) {
   switch (y) {
@@ -178,6 +204,23 @@ void misc(int y) {
       break;
     }
     default: break;
+  }
+}
+
+// A block instruction of t states; a repeat goes on in place while the run has time and nothing
+// waits at the boundary: exactly what refetching the instruction would do, its two M1 cycles
+// included.
+template <void (*block)(uint8_t, int&)>
+int repeat_block(uint8_t op, int t) {
+  int total = 0;
+  for (;;) {
+    int step = t;
+    block(op, step);
+    total += step;
+    if (step == t || cpu_done + step >= cpu_run_limit) return total;
+    cpu_pc = uint16_t(cpu_pc + 2);
+    cpu_r = uint8_t(cpu_r + 2);
+    cpu_done += step;
   }
 }
 }  // namespace
@@ -236,36 +279,23 @@ int cpu_run_ed() {
     }
     return t;
   }
-  void (*block)(uint8_t, int&);
   switch (op) {
     case 0xB0:
     case 0xB8: return repeat_load(op);  // LDIR LDDR
     case 0xA0:
-    case 0xA8: block = block_load; break;  // LDI LDD
+    case 0xA8: return repeat_block<block_load>(op, t);  // LDI LDD
     case 0xA1:
     case 0xA9:
     case 0xB1:
-    case 0xB9: block = block_compare; break;  // CPI CPD CPIR CPDR
+    case 0xB9: return repeat_block<block_compare>(op, t);  // CPI CPD CPIR CPDR
     case 0xA2:
     case 0xAA:
     case 0xB2:
-    case 0xBA: block = block_in; break;  // INI IND INIR INDR
+    case 0xBA: return repeat_block<block_in>(op, t);  // INI IND INIR INDR
     case 0xA3:
-    case 0xAB:
+    case 0xAB: return repeat_block<block_out>(op, t);  // OUTI OUTD
     case 0xB3:
-    case 0xBB: block = block_out; break;  // OUTI OUTD OTIR OTDR
+    case 0xBB: return repeat_out(op, t);  // OTIR OTDR
     default: return t;                    // 8-state no-op
-  }
-  // A repeat goes on in place while the run has time and nothing waits at the boundary: exactly
-  // what refetching the instruction would do, its two M1 cycles included.
-  int total = 0;
-  for (;;) {
-    int step = t;
-    block(op, step);
-    total += step;
-    if (step == t || cpu_done + step >= cpu_run_limit) return total;
-    cpu_pc = uint16_t(cpu_pc + 2);
-    cpu_r = uint8_t(cpu_r + 2);
-    cpu_done += step;
   }
 }

@@ -210,3 +210,50 @@ TEST_F(Cpu, RepeatingBlockInstructionsMatchSteppingThem) {
   }
 }
 }  // namespace
+
+// A run that ends while a block instruction repeats leaves it mid-way; flags, MEMPTR, PC and R
+// there must be those of stepping it to the same point.
+TEST_F(Cpu, ABlockCutByTheEndOfARunMatchesSteppingIt) {
+  const std::vector<uint8_t> programs[] = {
+      {0x21, 0x00, 0x40, 0x11, 0x00, 0x50, 0x01, 0x40, 0x00, 0xED, 0xB0, 0x76},  // LDIR
+      {0x21, 0x3F, 0x40, 0x11, 0x3F, 0x50, 0x01, 0x40, 0x00, 0xED, 0xB8, 0x76},  // LDDR
+      {0x21, 0x00, 0x40, 0x01, 0xBE, 0x30, 0xED, 0xB3, 0x76},                    // OTIR
+      {0x21, 0x3F, 0x40, 0x01, 0xBE, 0x30, 0xED, 0xBB, 0x76},                    // OTDR
+      {0x21, 0x00, 0x50, 0x01, 0xBE, 0x30, 0xED, 0xB2, 0x76},                    // INIR
+  };
+  for (const std::vector<uint8_t>& program : programs) {
+    for (int total : {250, 333}) {
+      SCOPED_TRACE(testing::Message() << "opcode ED " << std::hex << int(program[program.size() - 2])
+                                      << " for " << std::dec << total);
+      const machine_after whole = run_block(program, false, total);
+      const machine_after stepped = run_block(program, true, total);
+      EXPECT_EQ(whole.cycles, stepped.cycles);
+      EXPECT_EQ(whole.registers, stepped.registers);
+      EXPECT_TRUE(whole.memory == stepped.memory);
+      EXPECT_TRUE(whole.ports == stepped.ports);
+      EXPECT_EQ(whole.registers[cpu_reg_halted], 0u);  // still inside the block
+    }
+  }
+}
+
+// On its last count a repeating block instruction is its single form: LDIR with BC = 1 is LDI.
+TEST_F(Cpu, ARepeatOnItsLastCountIsItsSingleForm) {
+  struct row {
+    uint8_t single, repeating;
+  } rows[] = {{0xA0, 0xB0}, {0xA8, 0xB8}, {0xA1, 0xB1}, {0xA9, 0xB9},
+              {0xA2, 0xB2}, {0xAA, 0xBA}, {0xA3, 0xB3}, {0xAB, 0xBB}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(testing::Message() << "opcode ED " << std::hex << int(r.repeating));
+    auto program = [](uint8_t op) {  // HL, DE, BC = 1 or B = 1 with C = 0xBE, A; the block instruction
+      const uint8_t c = (op & 2) ? 0xBE : 0x01, b = (op & 2) ? 0x01 : 0x00;
+      return std::vector<uint8_t>{0x21, 0x10, 0x40, 0x11, 0x00, 0x50, 0x01, c, b, 0x3E, 0x70, 0xED, op, 0x76};
+    };
+    machine_after single = run_block(program(r.single), false, 200);
+    const machine_after repeating = run_block(program(r.repeating), false, 200);
+    EXPECT_EQ(single.cycles, repeating.cycles);
+    EXPECT_EQ(single.registers, repeating.registers);
+    single.memory[12] = repeating.memory[12];  // the opcode itself
+    EXPECT_TRUE(single.memory == repeating.memory);
+    EXPECT_TRUE(single.ports == repeating.ports);
+  }
+}
