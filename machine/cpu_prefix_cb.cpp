@@ -43,24 +43,47 @@ uint8_t operate(int x, int y, uint8_t v) {
 }
 }  // namespace
 
-int cpu_run_cb() {
-  cpu_q = 0;  // RES and SET leave the flags alone
-  const uint8_t op = cpu_fetch_opcode();
-  const int x = op >> 6, y = (op >> 3) & 7, z = op & 7;
-  if (z == 6) {
+namespace {
+// One CB opcode, its fields known at compile time.
+template <int OP>
+[[gnu::always_inline]] inline void run_cb_op() {
+  constexpr int x = OP >> 6, y = (OP >> 3) & 7, z = OP & 7;
+  if constexpr (z == 6) {
     const uint16_t a = cpu_pair(cpu_at_hl);
     const uint8_t v = cpu_read(a);
-    if (x == 1)
+    if constexpr (x == 1)
       bit(y, v, cpu_regs[cpu_at_wz + 1]);
     else
       cpu_write(a, operate(x, y, v));
   } else {
     uint8_t& v = cpu_regs[r8[z]];
-    if (x == 1)
+    if constexpr (x == 1)
       bit(y, v, v);
     else
       v = operate(x, y, v);
   }
+}
+}  // namespace
+
+int cpu_run_cb() {
+  cpu_q = 0;  // RES and SET leave the flags alone
+  const uint8_t op = cpu_fetch_opcode();
+  // clang-format off
+#define CPU_CB1(n) case n: run_cb_op<n>(); break;
+#define CPU_CB4(n) CPU_CB1(n) CPU_CB1(n + 1) CPU_CB1(n + 2) CPU_CB1(n + 3)
+#define CPU_CB16(n) CPU_CB4(n) CPU_CB4(n + 4) CPU_CB4(n + 8) CPU_CB4(n + 12)
+#define CPU_CB64(n) CPU_CB16(n) CPU_CB16(n + 16) CPU_CB16(n + 32) CPU_CB16(n + 48)
+  switch (op) {
+    CPU_CB64(0x00)
+    CPU_CB64(0x40)
+    CPU_CB64(0x80)
+    CPU_CB64(0xC0)
+  }
+#undef CPU_CB64
+#undef CPU_CB16
+#undef CPU_CB4
+#undef CPU_CB1
+  // clang-format on
   return cpu_cycles_cb[op];
 }
 
