@@ -38,58 +38,98 @@ void tone_set_frequency(psg_channel& ch, double g) {
   ch.half_period = ch.samples_per_period * 0.5;
 }
 
-// Samples first to last of a square wave at a steady amplitude and frequency. The countdown
-// is stepped one sample at a time, as the phase must come out the same whatever the runs.
-void tone_run(psg_channel& ch, int first, int last, int16_t amplitude, bool running) {
-  const int16_t low = int16_t(-amplitude);
-  int polarity = ch.polarity;
-  int16_t level = polarity != 0 ? amplitude : low;
-  int16_t* samples = ch.samples;
-  if (!running) {
-    for (int n = first; n <= last; n++) samples[n] = level;
-    return;
-  }
-  double countdown = ch.countdown;
-  const double half_period = ch.half_period;
-  for (int n = first; n <= last; n++) {
-    samples[n] = level;
-    countdown = countdown - 1;
-    if (countdown <= 0) {
-      do {
-        polarity ^= 1;
-        countdown = countdown + half_period;
-      } while (countdown <= 0);
-      level = polarity != 0 ? amplitude : low;
-    }
-  }
-  ch.polarity = polarity;
-  ch.countdown = countdown;
-}
-
-// The frame in runs of samples between the positions where a log entry takes effect; at the
-// first sample of each run the entries due there are applied in log order.
-void tone_synthesize(psg_channel& ch) {
+// One tone channel as the frame goes on: its volume cursor, its place in the period log and
+// the frequency in force.
+struct tone_cursor {
   volume_cursor vol;
   int j = 0;
   int next_per = -1;
   double g = 0;
-  for (int n = 0; n < psg_frame_samples;) {
-    volume_at(vol, ch, n);
-    while (n > next_per) {
-      if (j < ch.period_event_count) {
-        const psg_event& e = ch.period_events[j];
-        g = e.old_value;
-        next_per = psg_position(e.stamp) - 1;
-        j++;
-      } else {
-        g = psg_tone_clock / (ch.period_low + ch.period_high + 1);
-        next_per = psg_frame_samples;
-      }
-      tone_set_frequency(ch, g);
+};
+
+// Applies the channel's entries due at sample n, in log order; returns the last sample before
+// its next change.
+int tone_at(tone_cursor& t, psg_channel& ch, int n) {
+  volume_at(t.vol, ch, n);
+  while (n > t.next_per) {
+    if (t.j < ch.period_event_count) {
+      const psg_event& e = ch.period_events[t.j];
+      t.g = e.old_value;
+      t.next_per = psg_position(e.stamp) - 1;
+      t.j++;
+    } else {
+      t.g = psg_tone_clock / (ch.period_low + ch.period_high + 1);
+      t.next_per = psg_frame_samples;
     }
-    int last = vol.next < next_per ? vol.next : next_per;
-    if (last > psg_frame_samples - 1) last = psg_frame_samples - 1;
-    tone_run(ch, n, last, vol.h, g <= 22050);
+    tone_set_frequency(ch, t.g);
+  }
+  return t.vol.next < t.next_per ? t.vol.next : t.next_per;
+}
+
+// A square wave at a steady amplitude and frequency over a run of samples, held in locals.
+// Its countdown is stepped one sample at a time, as the phase must come out the same however
+// the frame is cut into runs; above 22,050 Hz the wave stands still.
+struct tone_wave {
+  int16_t* samples;
+  int16_t amplitude, low, level;
+  int polarity;
+  bool running;
+  double countdown, half_period;
+};
+
+inline tone_wave wave_start(psg_channel& ch, const tone_cursor& t) {
+  tone_wave w;
+  w.samples = ch.samples;
+  w.amplitude = t.vol.h;
+  w.low = int16_t(-t.vol.h);
+  w.polarity = ch.polarity;
+  w.level = w.polarity != 0 ? w.amplitude : w.low;
+  w.running = t.g <= 22050;
+  w.countdown = ch.countdown;
+  w.half_period = ch.half_period;
+  return w;
+}
+
+inline void wave_step(tone_wave& w, int n) {
+  w.samples[n] = w.level;
+  if (!w.running) return;
+  w.countdown = w.countdown - 1;
+  if (w.countdown <= 0) {
+    do {
+      w.polarity ^= 1;
+      w.countdown = w.countdown + w.half_period;
+    } while (w.countdown <= 0);
+    w.level = w.polarity != 0 ? w.amplitude : w.low;
+  }
+}
+
+inline void wave_end(psg_channel& ch, const tone_wave& w) {
+  ch.polarity = w.polarity;
+  ch.countdown = w.countdown;
+}
+
+// The three tone channels side by side, in runs of samples up to the next position where any
+// of them has a log entry: each channel's arithmetic is its own and in the same order as
+// sample by sample, and the three countdowns step together rather than one after another.
+void tones_synthesize() {
+  tone_cursor cursors[3];
+  for (int n = 0; n < psg_frame_samples;) {
+    int last = psg_frame_samples - 1;
+    for (int c = 0; c < 3; c++) {
+      int end = tone_at(cursors[c], psg_channels[c], n);
+      if (end < last) last = end;
+    }
+    tone_wave a = wave_start(psg_channels[0], cursors[0]);
+    tone_wave b = wave_start(psg_channels[1], cursors[1]);
+    tone_wave d = wave_start(psg_channels[2], cursors[2]);
+    for (int i = n; i <= last; i++) {
+      wave_step(a, i);
+      wave_step(b, i);
+      wave_step(d, i);
+    }
+    wave_end(psg_channels[0], a);
+    wave_end(psg_channels[1], b);
+    wave_end(psg_channels[2], d);
     n = last + 1;
   }
 }
@@ -127,7 +167,7 @@ void noise_synthesize(psg_channel& ch) {
 
 void psg_synthesize_frame() {
   if (snd_enabled) {
-    for (int c = 0; c < 3; c++) tone_synthesize(psg_channels[c]);
+    tones_synthesize();
     noise_synthesize(psg_channels[3]);
     snd_capture_frame();
   }
