@@ -88,8 +88,23 @@ inline void cpu_write(uint16_t a, uint8_t v) {
   }
   cpu_write_ranges(a, v);
 }
-inline uint16_t cpu_read16(uint16_t a) { return uint16_t(cpu_read(a) | cpu_read(uint16_t(a + 1)) << 8); }
+// Both bytes of a word with one page look-up when they share a direct page; otherwise byte by
+// byte, low first.
+inline uint16_t cpu_read16(uint16_t a) {
+  const uint8_t* page = cpu_read_pages[a >> 8];
+  if ((a & 0xFF) != 0xFF && page) [[likely]] {
+    uint16_t v;
+    memcpy(&v, page + (a & 0xFF), 2);
+    return v;
+  }
+  return uint16_t(cpu_read(a) | cpu_read(uint16_t(a + 1)) << 8);
+}
 inline void cpu_write16(uint16_t a, uint16_t v) {
+  uint8_t* page = cpu_write_pages[a >> 8];
+  if ((a & 0xFF) != 0xFF && page) [[likely]] {
+    memcpy(page + (a & 0xFF), &v, 2);
+    return;
+  }
   cpu_write(a, uint8_t(v));
   cpu_write(uint16_t(a + 1), uint8_t(v >> 8));
 }
@@ -111,11 +126,17 @@ inline uint16_t cpu_fetch16() {
   return uint16_t(low | cpu_fetch() << 8);
 }
 
+// A push writes the high byte first, which matters only where a handler sees the bytes.
 inline void cpu_push(uint16_t v) {
-  uint16_t sp = cpu_pair(cpu_at_sp);
-  cpu_write(--sp, uint8_t(v >> 8));
-  cpu_write(--sp, uint8_t(v));
+  const uint16_t sp = uint16_t(cpu_pair(cpu_at_sp) - 2);
   cpu_set_pair(cpu_at_sp, sp);
+  uint8_t* page = cpu_write_pages[sp >> 8];
+  if ((sp & 0xFF) != 0xFF && page) [[likely]] {
+    memcpy(page + (sp & 0xFF), &v, 2);
+    return;
+  }
+  cpu_write(uint16_t(sp + 1), uint8_t(v >> 8));
+  cpu_write(sp, uint8_t(v));
 }
 inline uint16_t cpu_pop() {
   const uint16_t sp = cpu_pair(cpu_at_sp);
