@@ -131,6 +131,10 @@ constexpr bool uses_bus(int op) {
   }
 }
 
+// Opcodes after which the run limit may differ: a handler may raise an interrupt, DI and EI
+// change the interrupt state, and the prefixes lead to code that does either.
+constexpr bool changes_limit(int op) { return uses_bus(op) || op == 0xF3 || op == 0xFB; }
+
 template <int XY>
 int run(uint8_t op, unsigned& pc);
 template <int XY>
@@ -510,8 +514,10 @@ int cpu_execute(int budget) {
 #define CPU_LABEL(h, l) &&op_##h##l,
   static const void* const dispatch[256] = {CPU_ALL(CPU_LABEL)};
 #undef CPU_LABEL
+  int limit;  // cpu_run_limit, read again after the opcodes that may change it
 check:
-  if (done < cpu_run_limit) goto* dispatch[fetch_opcode(pc)];
+  limit = cpu_run_limit;
+  if (done < limit) goto* dispatch[fetch_opcode(pc)];
   if (done < target) {
     cpu_done = done;
     cpu_pc = pc;
@@ -531,7 +537,8 @@ check:
 #define CPU_BODY(h, l)                                           \
   op_##h##l : if constexpr (uses_bus(0x##h##l)) cpu_done = done; \
   done += run_op<cpu_at_hl, 0x##h##l>(pc);                       \
-  if (done < cpu_run_limit) [[likely]]                           \
+  if constexpr (changes_limit(0x##h##l)) limit = cpu_run_limit;  \
+  if (done < limit) [[likely]]                                   \
     goto* dispatch[fetch_opcode(pc)];                            \
   goto check;
   CPU_ALL(CPU_BODY)
