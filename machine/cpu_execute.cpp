@@ -39,20 +39,24 @@ bool condition(int y) {
 
 // The interpreter keeps PC in a local while it runs; the prefix groups and the boundary check
 // work on cpu_pc, so it is handed over around their calls. R is counted in place.
+// Inside an instruction the local may run past 0xFFFF (operands then come through the mirror of
+// page 0); each opcode fetch cuts it back to 16 bits, and so does every hand-over to cpu_pc.
 inline uint8_t fetch(unsigned& pc) {
   const unsigned at = pc;
-  pc = (pc + 1) & 0xFFFF;
+  pc = pc + 1;
   return cpu_fetch_at(at);
 }
 inline uint8_t fetch_opcode(unsigned& pc) {
   ++cpu_r;
-  return fetch(pc);
+  const unsigned at = pc & 0xFFFF;
+  pc = at + 1;
+  return cpu_fetch_at(at);
 }
 // Both bytes with one page look-up unless they straddle two pages.
 inline uint16_t fetch16(unsigned& pc) {
   const unsigned at = pc;
   if ((at & 0xFF) != 0xFF) [[likely]] {
-    pc = (pc + 2) & 0xFFFF;
+    pc = pc + 2;
     uint16_t v;
     memcpy(&v, reinterpret_cast<const uint8_t*>(cpu_fetch_pages[at >> 8] + at), 2);
     return v;
@@ -254,7 +258,7 @@ template <int XY, int OP>
         relative_jump(pc);
         t += cpu_extra_jr;
       } else {
-        pc = (pc + 1) & 0xFFFF;
+        pc = pc + 1;
       }
       break;
     case 0x18: relative_jump(pc); break;  // JR e
@@ -263,7 +267,7 @@ template <int XY, int OP>
         relative_jump(pc);
         t += cpu_extra_jr;
       } else {
-        pc = (pc + 1) & 0xFFFF;
+        pc = pc + 1;
       }
       break;
     case 0x22: {  // LD (nn),HL

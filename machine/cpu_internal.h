@@ -46,8 +46,9 @@ inline int cpu_owed;             // cycles of interrupts taken between runs, cha
 inline bool cpu_in_run;          // true inside cpu_execute
 
 // The memory map as the interpreter sees it.
-inline uintptr_t cpu_fetch_pages[256];      // per 256-byte page: address of its instruction bytes minus
-                                            // the page's start, so the full CPU address indexes it
+inline uintptr_t cpu_fetch_pages[257];      // per 256-byte page: address of its instruction bytes minus
+                                            // the page's start, so the full CPU address indexes it;
+                                            // the last is page 0 again, for operands past 0xFFFF
 inline const uint8_t* cpu_read_pages[256];  // data reads per page; null: through the read ranges
 inline uint8_t* cpu_write_pages[256];       // data writes per page; null: through the write ranges
 uint8_t cpu_read_ranges(uint16_t address);
@@ -110,7 +111,7 @@ inline void cpu_write16(uint16_t a, uint16_t v) {
 }
 
 // An operand byte; cpu_fetch_opcode is an M1 cycle and counts R.
-inline uint8_t cpu_fetch_at(unsigned address) {  // address below 0x10000
+inline uint8_t cpu_fetch_at(unsigned address) {  // address below 0x10100
   return *reinterpret_cast<const uint8_t*>(cpu_fetch_pages[address >> 8] + address);
 }
 inline uint8_t cpu_fetch() {

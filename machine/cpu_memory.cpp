@@ -71,6 +71,7 @@ void cpu_memmap_begin() {
     cpu_read_pages[p] = unmapped_page.data();
     cpu_write_pages[p] = dropped_writes;
   }
+  cpu_fetch_pages[256] = cpu_fetch_pages[0] - 0x10000;
   port_in = nullptr;
   port_out = nullptr;
 }
@@ -80,6 +81,7 @@ void cpu_page_fetch(uint16_t first, uint16_t last, const uint8_t* base) {
   int p0, p1;
   whole_pages(first, last, p0, p1);
   for (int p = p0; p <= p1; ++p) cpu_fetch_pages[p] = reinterpret_cast<uintptr_t>(base) - first;
+  cpu_fetch_pages[256] = cpu_fetch_pages[0] - 0x10000;
 }
 
 void cpu_page_read(uint16_t first, uint16_t last, const uint8_t* base) {

@@ -155,3 +155,45 @@ TEST(MemoryMap, AWriteHandlerRemapsForTheVeryNextAccess) {
   }
 }
 }  // namespace
+
+// Instructions whose operands run past 0xFFFF into page 0, with page 0 fetched from a buffer of
+// its own so the bytes are not simply contiguous in one block.
+TEST_F(Cpu, OperandsWrapPastTheTopOfMemoryIntoPageZero) {
+  static uint8_t page_zero[256];
+  struct Case {
+    const char* name;
+    uint16_t start;
+    std::vector<uint8_t> bytes;  // from start on, wrapping into page_zero
+    uint16_t pc;                 // after one instruction
+    int reg;                     // a register to check
+    uint16_t value;
+  };  // after a reset F is 0xFF, so NZ fails
+  const Case cases[] = {
+      {"LD A,n", 0xFFFF, {0x3E, 0x5A}, 0x0001, cpu_reg_af, 0x5AFF},
+      {"LD BC,nn", 0xFFFE, {0x01, 0x34, 0x12}, 0x0001, cpu_reg_bc, 0x1234},
+      {"LD BC,nn", 0xFFFF, {0x01, 0x34, 0x12}, 0x0002, cpu_reg_bc, 0x1234},
+      {"JR e", 0xFFFF, {0x18, 0x02}, 0x0003, cpu_reg_memptr, 0x0003},
+      {"JR NZ,e not taken", 0xFFFF, {0x20, 0x02}, 0x0001, cpu_reg_pc, 0x0001},
+      {"CALL nn", 0xFFFF, {0xCD, 0x00, 0x40}, 0x4000, cpu_reg_sp, 0xEFFE},
+      {"LD A,(IX+d)", 0xFFFE, {0xDD, 0x7E, 0x01}, 0x0001, cpu_reg_af, 0x77FF},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    memset(page_zero, 0, sizeof page_zero);
+    cpu_page_fetch(0x0000, 0x00FF, page_zero);
+    cpu_reset();
+    cpu_set_register(cpu_reg_sp, 0xF000);
+    cpu_set_register(cpu_reg_ix, 0x3000);
+    ram[0x3001] = 0x77;
+    unsigned at = c.start;
+    for (uint8_t b : c.bytes) {
+      (at < 0x10000 ? ram[at] : page_zero[at - 0x10000]) = b;
+      ++at;
+    }
+    cpu_set_register(cpu_reg_pc, c.start);
+    cpu_execute(1);
+    EXPECT_EQ(cpu_register(cpu_reg_pc), c.pc);
+    EXPECT_EQ(cpu_register(c.reg), c.value);
+  }
+  EXPECT_EQ(peek16(0xEFFE), 0x0002);  // CALL's return address, wrapped
+}
