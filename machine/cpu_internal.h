@@ -184,7 +184,7 @@ constexpr std::array<uint8_t, 32> cpu_make_carry_flags(bool subtract) {
 inline constexpr std::array<uint8_t, 32> cpu_add_carries = cpu_make_carry_flags(false);
 inline constexpr std::array<uint8_t, 32> cpu_sub_carries = cpu_make_carry_flags(true);
 inline uint8_t cpu_carries(const std::array<uint8_t, 32>& table, int a, int v, int r) {
-  return table[((a ^ v ^ r) >> 4) & 0x1F];
+  return table[(unsigned(a ^ v ^ r) >> 4) & 0x1F];
 }
 
 // The eight accumulator operations, y = 0-7: ADD ADC SUB SBC AND XOR OR CP.
