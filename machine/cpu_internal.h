@@ -75,16 +75,19 @@ inline uint16_t cpu_pair(int at) {
 }
 inline void cpu_set_pair(int at, uint16_t v) { memcpy(cpu_regs + at, &v, 2); }
 
+// The address is widened first, so the page index is a plain 32-bit shift.
 inline uint8_t cpu_read(uint16_t a) {
-  const uint8_t* page = cpu_read_pages[a >> 8];
+  const unsigned at = a;
+  const uint8_t* page = cpu_read_pages[at >> 8];
   if (page) [[likely]]
-    return page[a & 0xFF];
+    return page[at & 0xFF];
   return cpu_read_ranges(a);
 }
 inline void cpu_write(uint16_t a, uint8_t v) {
-  uint8_t* page = cpu_write_pages[a >> 8];
+  const unsigned at = a;
+  uint8_t* page = cpu_write_pages[at >> 8];
   if (page) [[likely]] {
-    page[a & 0xFF] = v;
+    page[at & 0xFF] = v;
     return;
   }
   cpu_write_ranges(a, v);
