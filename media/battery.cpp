@@ -1,13 +1,12 @@
 #include "media/battery.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "machine/memory.h"
+#include "media/file_replace.h"
 #include "media/rom.h"
 #include "shell/platform.h"
 
@@ -18,42 +17,6 @@ namespace {
 char* battery_file_name() {
   if (host_work_dir()[0] == '\0') return nullptr;
   return build_file_name(host_rom_title, ".srm", host_work_dir());
-}
-
-// Writes the pages to a fresh file beside the target, flushed to disk, then renames it over
-// the target, so the old file stays whole until the new one is complete.
-int write_replacing(const char* target, int pages) {
-  char temp[PATH_MAX + 16];
-  if (snprintf(temp, sizeof temp, "%s.XXXXXX", target) >= int(sizeof temp)) {
-    errno = ENAMETOOLONG;
-    return -1;
-  }
-  const int fd = mkstemp(temp);
-  if (fd < 0) return -1;
-  FILE* file = fdopen(fd, "wb");
-  if (!file) {
-    close(fd);
-    unlink(temp);
-    return -1;
-  }
-  const size_t items = size_t(pages);
-  bool ok = fwrite(cart_ram, mem_page_size, items, file) == items;
-  ok = ok && fflush(file) == 0 && fsync(fd) == 0;
-  int saved_errno = errno;
-  if (fclose(file) != 0 && ok) {
-    ok = false;
-    saved_errno = errno;
-  }
-  if (ok && rename(temp, target) != 0) {
-    ok = false;
-    saved_errno = errno;
-  }
-  if (!ok) {
-    unlink(temp);
-    errno = saved_errno;
-    return -1;
-  }
-  return 0;
 }
 }  // namespace
 
@@ -78,7 +41,7 @@ int sram_save(int pages) {
     sram_save_failed = 1;
     return 0;
   }
-  const int written = write_replacing(name, pages);
+  const int written = file_replace(name, cart_ram, size_t(pages) * mem_page_size);
   if (written != 0) fprintf(stderr, "vantorix: cannot write battery file %s: %s\n", name, strerror(errno));
   free(name);
   sram_save_failed = written != 0;

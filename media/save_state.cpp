@@ -14,6 +14,7 @@
 #include "machine/cpu_core.h"
 #include "machine/memory.h"
 #include "machine/scheduler.h"
+#include "media/file_replace.h"
 #include "media/rom.h"
 #include "video/vdp.h"
 
@@ -137,45 +138,6 @@ void apply_machine(const uint8_t* buffer) {
   vdp_rebuild_tiles();
 }
 
-int write_all(int fd, const uint8_t* data, size_t size) {
-  while (size > 0) {
-    ssize_t done = write(fd, data, size);
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return -1;
-    data += done;
-    size -= size_t(done);
-  }
-  return 0;
-}
-
-// Writes file.tmp, flushes it to the disk and renames it over file, so the old file stays
-// whole until the new one is.
-int replace_file(const char* file, const uint8_t* data, size_t size) {
-  char temporary[PATH_MAX];
-  if (snprintf(temporary, sizeof temporary, "%s.tmp", file) >= int(sizeof temporary)) {
-    errno = ENAMETOOLONG;
-    return -1;
-  }
-  int fd = open(temporary, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return -1;
-  int failed = write_all(fd, data, size) != 0 || fsync(fd) != 0;
-  int saved_errno = errno;
-  if (close(fd) != 0 && !failed) {
-    failed = 1;
-    saved_errno = errno;
-  }
-  if (!failed && rename(temporary, file) != 0) {
-    failed = 1;
-    saved_errno = errno;
-  }
-  if (failed) {
-    unlink(temporary);
-    errno = saved_errno;
-    return -1;
-  }
-  return 0;
-}
-
 // Reads the whole file when its size is exactly size bytes. 0, or -1 with errno set
 // (ENOENT for a missing file, EINVAL for a wrong size).
 int read_exact(const char* file, uint8_t* data, size_t size, size_t* found) {
@@ -217,7 +179,7 @@ int state_save_file(const char* file) {
     return -1;
   }
   store_machine(buffer);
-  int result = replace_file(file, buffer, size);
+  int result = file_replace(file, buffer, size);
   if (result != 0) fprintf(stderr, "vantorix: cannot save state %s: %s\n", file, strerror(errno));
   free(buffer);
   return result;

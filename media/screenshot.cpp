@@ -2,14 +2,12 @@
 // offset 54, bottom row first. The pixels are stored as 5-5-5 words with compression 0, the
 // layout every bitmap reader assumes for 16 bits without colour masks; 5-6-5 host pixels are
 // converted. A file is written under a temporary name beside it and renamed when complete.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "machine/scheduler.h"
+#include "media/file_replace.h"
 #include "media/rom.h"
 #include "media/screenshot.h"
 #include "shell/display.h"
@@ -81,33 +79,6 @@ int build_bitmap() {
   return 0;
 }
 
-// Writes shot_bitmap to a temporary file in the target's directory and renames it over the
-// target, so the target is either the old file or the whole new one.
-int save_bitmap(const char* file) {
-  char temp[PATH_MAX];
-  int n = snprintf(temp, sizeof temp, "%s.XXXXXX", file);
-  if (n < 0 || size_t(n) >= sizeof temp) return -1;
-  int fd = mkstemp(temp);
-  if (fd < 0) return -1;
-  mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
-  FILE* stream = fdopen(fd, "wb");
-  if (!stream) {
-    close(fd);
-    unlink(temp);
-    return -1;
-  }
-  bool written = fwrite(shot_bitmap, 1, file_bytes, stream) == size_t(file_bytes);
-  written = fflush(stream) == 0 && written;
-  written = fsync(fd) == 0 && written;
-  written = fclose(stream) == 0 && written;
-  if (!written || rename(temp, file) != 0) {
-    unlink(temp);
-    return -1;
-  }
-  return 0;
-}
 }  // namespace
 
 void shot_take() {
@@ -115,11 +86,11 @@ void shot_take() {
   if (build_bitmap() != 0) return;
   char* name = build_file_name(host_rom_title, "bmp", host_shot_dir());
   if (!name) return;
-  save_bitmap(name);
+  file_replace(name, shot_bitmap, file_bytes);
   free(name);
 }
 
 int shot_write_file(const char* file) {
   if (!file || !file[0] || build_bitmap() != 0) return -1;
-  return save_bitmap(file);
+  return file_replace(file, shot_bitmap, file_bytes);
 }
