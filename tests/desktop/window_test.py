@@ -508,24 +508,37 @@ def is_button_blue(pixel):
     return 30 <= r <= 50 and 60 <= g <= 85 and 100 <= b <= 125
 
 
+def wait_for_dialog(s):
+    """The chooser is named before it has drawn and taken the keyboard focus; give it a moment."""
+    wait_for("the open-file dialog", lambda: s.name_of(s.active_window()) == "Open", 20.0)
+    time.sleep(1.5)
+
+
 def case_open(s, program, rom, outdir):
     """File > Open through the GTK dialog: cancelled, then a ROM typed in and opened."""
     other = os.path.join(os.path.dirname(os.path.abspath(rom)), "stripes_hidden.sms")
     picture = headless_picture(program, other, outdir, "open_headless")
     s.start(rom)
     s.key("ctrl+o")
-    wait_for("the open-file dialog", lambda: s.name_of(s.active_window()) == "Open")
+    wait_for_dialog(s)
     subprocess.run(["import", "-window", "root", os.path.join(outdir, "open_dialog.png")], env=s.env, timeout=20,
                    capture_output=True)
-    s.key("Escape")
-    wait_for("the dialog to close", lambda: s.name_of(s.active_window()) != "Open")
+    # A slow build may take a key before the chooser listens; press again until it closes.
+    for _ in range(4):
+        s.key("Escape")
+        try:
+            wait_for("the dialog to close", lambda: s.name_of(s.active_window()) != "Open", 5.0)
+            break
+        except Failure:
+            pass
+    check(s.name_of(s.active_window()) != "Open", "Escape did not close the open-file dialog")
     check(os.path.basename(rom) in s.title(), "the running ROM changed on cancel: " + s.title())
     s.menu("File", 0)
-    wait_for("the open-file dialog", lambda: s.name_of(s.active_window()) == "Open")
+    wait_for_dialog(s)
     s.run(["xdotool", "type", "--delay", "20", other])
     time.sleep(0.5)
     s.key("Return")
-    wait_for("the new ROM", lambda: "stripes_hidden.sms" in s.title() and "FPS" in s.title())
+    wait_for("the new ROM", lambda: "stripes_hidden.sms" in s.title() and "FPS" in s.title(), 20.0)
     time.sleep(1)
     check(windowed_match(s.capture("open_loaded"), picture, True) > 0.98, "the opened ROM is not shown")
     check(s.settings().get("LastDir") == os.path.dirname(other), "LastDir after opening")
