@@ -9,29 +9,39 @@ int vdp_sprite_limit;          // nonzero: eight sprites a line; zero: all 64
 uint8_t vdp_sprite_mask[256];  // 0xFF where an earlier sprite of the line is opaque
 
 namespace {
-// The sprites crossing the line, one bit each, found without a branch per sprite; bits end
-// before the first Y of 208. A Y above 240 is negative, and (line - Y) AND 255 is then the row
-// inside the sprite just as for any other Y; rows from the height up are outside.
-uint64_t sprites_crossing(const uint8_t* table, int line, unsigned height) {
-  uint64_t crossing = 0, end = 0;
+// The sprites crossing each line number, one bit each, derived from a copy of the 64 Y bytes
+// and the sprite height; bits end before the first Y of 208. Sprites seldom move between
+// lines, so the sets are rebuilt only when the Y bytes or the height differ from the copy.
+// A Y above 240 is negative, and (line - Y) AND 255 is then the row inside the sprite just as
+// for any other Y, so sprite i crosses line numbers Y to Y + height - 1 taken AND 255.
+uint64_t crossing_by_line[256];  // by line AND 255: the sprites crossing it
+uint8_t crossing_ys[64];         // the Y bytes the sets were built from
+unsigned crossing_height;        // 8 or 16 as built; 0 before the first build
+
+void build_crossing(const uint8_t* table, unsigned height) {
+  memcpy(crossing_ys, table, sizeof crossing_ys);
+  crossing_height = height;
+  memset(crossing_by_line, 0, sizeof crossing_by_line);
+  for (int i = 0; i < 64 && table[i] != 208; i++)
+    for (unsigned row = 0; row < height; row++) crossing_by_line[uint8_t(table[i] + row)] |= uint64_t(1) << i;
+}
+
+bool crossing_current(const uint8_t* table, unsigned height) {
 #if defined(VDP_X86)
-  const __m128i line_bytes = _mm_set1_epi8(char(line)), last_row = _mm_set1_epi8(char(height - 1));
-  const __m128i terminator = _mm_set1_epi8(char(208));
-  for (int i = 0; i < 64; i += 16) {
-    __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(table + i));
-    __m128i row = _mm_sub_epi8(line_bytes, y);
-    __m128i inside = _mm_cmpeq_epi8(_mm_min_epu8(row, last_row), row);
-    crossing |= uint64_t(uint16_t(_mm_movemask_epi8(inside))) << i;
-    end |= uint64_t(uint16_t(_mm_movemask_epi8(_mm_cmpeq_epi8(y, terminator)))) << i;
-  }
+  const __m128i* now = reinterpret_cast<const __m128i*>(table);
+  const __m128i* then = reinterpret_cast<const __m128i*>(crossing_ys);
+  __m128i same = _mm_set1_epi8(-1);
+  for (int i = 0; i < 4; i++)
+    same = _mm_and_si128(same, _mm_cmpeq_epi8(_mm_loadu_si128(now + i), _mm_loadu_si128(then + i)));
+  return height == crossing_height && _mm_movemask_epi8(same) == 0xFFFF;
 #else
-  for (int i = 0; i < 64; i++) {
-    crossing |= uint64_t(uint8_t(line - table[i]) < height) << i;
-    end |= uint64_t(table[i] == 208) << i;
-  }
+  return height == crossing_height && memcmp(table, crossing_ys, sizeof crossing_ys) == 0;
 #endif
-  if (end) crossing &= (end & -end) - 1;
-  return crossing;
+}
+
+uint64_t sprites_crossing(const uint8_t* table, int line, unsigned height) {
+  if (!crossing_current(table, height)) build_crossing(table, height);
+  return crossing_by_line[line & 255];
 }
 
 // One sprite on the line as eight pixels from `at` on: `indices` holds the cache bytes of the

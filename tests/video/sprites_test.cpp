@@ -163,6 +163,36 @@ TEST(Sprites, BackgroundPriority) {
   vdp_simd = simd_here;
 }
 
+// The sets of sprites crossing each line are kept between lines: a Y written straight into
+// vram (as a state load leaves it) must still be seen on the next line.
+TEST(Sprites, MovedSpritesAreSeenOnTheNextLine) {
+  const int simd_here = vdp_simd;
+  for (int simd : {0, 1}) {
+    if (simd && !simd_here) continue;
+    SCOPED_TRACE(simd ? "SSSE3 sprites" : "plain sprites");
+    vdp_simd = simd;
+    sprite_scene();
+    vdp_regs[1] = 0x40;
+    set_sprite(0, 0, 30, 2);
+    set_sprite(1, 0, 60, 2);
+    set_sprite(2, 208, 0, 0);
+    vdp_draw_sprites(0, video_frame_surface.pixels, test_pitch);
+    EXPECT_EQ(shown(0, 30, 38), "11111111" + std::string(22, '.') + "11111111");
+    set_sprite(0, 5, 30, 2);    // moved down
+    set_sprite(1, 208, 60, 2);  // now ends the walk
+    vdp_draw_sprites(1, video_frame_surface.pixels, test_pitch);
+    EXPECT_EQ(shown(1, 30, 40), std::string(40, '.'));
+    vdp_draw_sprites(5, video_frame_surface.pixels, test_pitch);
+    EXPECT_EQ(shown(5, 30, 40), "11111111" + std::string(32, '.'));
+    vdp_draw_sprites(20, video_frame_surface.pixels, test_pitch);
+    EXPECT_EQ(shown(20, 30, 8), "........");
+    vdp_regs[1] = 0x42;  // 8 x 16: the same Y bytes now reach line 20, row 7 of tile 3
+    vdp_draw_sprites(20, video_frame_surface.pixels, test_pitch);
+    EXPECT_EQ(shown(20, 30, 8), "9.......");
+  }
+  vdp_simd = simd_here;
+}
+
 TEST(Sprites, CheckingPassRestsWhileTheBitIsSet) {
   sprite_scene();
   vdp_regs[1] = 0x40;
