@@ -38,7 +38,8 @@ bool condition(int y) {
 }
 
 // The interpreter keeps PC in a local while it runs; the prefix groups and the boundary check
-// work on cpu_pc, so it is handed over around their calls. R is counted in place.
+// work on cpu_pc, so it is handed over around their calls. The opcode fetch here leaves R to
+// its caller.
 // Inside an instruction the local may run past 0xFFFF (operands then come through the mirror of
 // page 0); each opcode fetch cuts it back to 16 bits, and so does every hand-over to cpu_pc.
 inline uint8_t fetch(unsigned& pc) {
@@ -47,7 +48,6 @@ inline uint8_t fetch(unsigned& pc) {
   return cpu_fetch_at(at);
 }
 inline uint8_t fetch_opcode(unsigned& pc) {
-  ++cpu_r;
   const unsigned at = pc & 0xFFFF;
   pc = at + 1;
   return cpu_fetch_at(at);
@@ -150,6 +150,7 @@ template <int XY>
 template <int XY>
 int prefixed(unsigned& pc) {
   unsigned inner_pc = pc;
+  ++cpu_r;
   const int t = run_indexed<XY>(fetch_opcode(inner_pc), inner_pc);
   pc = inner_pc;
   return t;
@@ -503,14 +504,18 @@ template <int XY>
   CPU_ROW(X, 8) CPU_ROW(X, 9) CPU_ROW(X, A) CPU_ROW(X, B) CPU_ROW(X, C) CPU_ROW(X, D) CPU_ROW(X, E) CPU_ROW(X, F)
 // clang-format on
 
+// Opcodes that hand over to code reading or counting R itself: the prefixes.
+constexpr bool uses_r(int op) { return op == 0xCB || op == 0xED || op == 0xDD || op == 0xFD; }
+
 int cpu_execute(int budget) {
   cpu_in_run = true;
   const int target = std::min(budget, INT_MAX / 2) + cpu_owed;
   cpu_run_target = target;
   cpu_update_attention();
-  // PC and the cycle count live in locals; cpu_done is refreshed for handlers before each instruction
-  // that may reach one.
+  // PC, R and the cycle count live in locals; cpu_done is refreshed for handlers before each
+  // instruction that may reach one, and R is handed over around the prefixes and the boundary.
   unsigned pc = cpu_pc;
+  unsigned r = cpu_r;
   int done = cpu_owed;
   cpu_owed = 0;
   // Each opcode's body ends in its own check and jump to the next one, so the host predicts the
@@ -521,12 +526,17 @@ int cpu_execute(int budget) {
   int limit;  // cpu_run_limit, read again after the opcodes that may change it
 check:
   limit = cpu_run_limit;
-  if (done < limit) goto* dispatch[fetch_opcode(pc)];
+  if (done < limit) {
+    ++r;
+    goto* dispatch[fetch_opcode(pc)];
+  }
   if (done < target) {
     cpu_done = done;
     cpu_pc = pc;
+    cpu_r = uint8_t(r);
     const int used = cpu_boundary(target);
     pc = cpu_pc;
+    r = cpu_r;
     done += used;
     // Nothing taken but the check still wanted (a line waiting out the EI shadow, say): one
     // instruction runs before the next check.
@@ -534,16 +544,21 @@ check:
     goto check;
   }
   cpu_pc = pc;
+  cpu_r = uint8_t(r);
   cpu_done = 0;
   cpu_in_run = false;
   if (cpu_nmi_pending | (cpu_irq_line & cpu_iff1)) cpu_end_run();
   return done;
 #define CPU_BODY(h, l)                                           \
   op_##h##l : if constexpr (uses_bus(0x##h##l)) cpu_done = done; \
+  if constexpr (uses_r(0x##h##l)) cpu_r = uint8_t(r);            \
   done += run_op<cpu_at_hl, 0x##h##l>(pc);                       \
+  if constexpr (uses_r(0x##h##l)) r = cpu_r;                     \
   if constexpr (changes_limit(0x##h##l)) limit = cpu_run_limit;  \
-  if (done < limit) [[likely]]                                   \
+  if (done < limit) [[likely]] {                                 \
+    ++r;                                                         \
     goto* dispatch[fetch_opcode(pc)];                            \
+  }                                                              \
   goto check;
   CPU_ALL(CPU_BODY)
 #undef CPU_BODY

@@ -46,11 +46,12 @@ inline int cpu_owed;             // cycles of interrupts taken between runs, cha
 inline bool cpu_in_run;          // true inside cpu_execute
 
 // The memory map as the interpreter sees it.
-inline uintptr_t cpu_fetch_pages[257];      // per 256-byte page: address of its instruction bytes minus
-                                            // the page's start, so the full CPU address indexes it;
-                                            // the last is page 0 again, for operands past 0xFFFF
-inline const uint8_t* cpu_read_pages[256];  // data reads per page; null: through the read ranges
-inline uint8_t* cpu_write_pages[256];       // data writes per page; null: through the write ranges
+// Each page pointer is the address of the page's bytes minus the page's start, so the full CPU
+// address indexes it without masking.
+inline uintptr_t cpu_fetch_pages[257];  // instruction bytes per 256-byte page; the last is page 0
+                                        // again, for operands past 0xFFFF
+inline uintptr_t cpu_read_pages[256];   // data reads per page; 0: through the read ranges
+inline uintptr_t cpu_write_pages[256];  // data writes per page; 0: through the write ranges
 uint8_t cpu_read_ranges(uint16_t address);
 void cpu_write_ranges(uint16_t address, uint8_t value);
 uint8_t cpu_port_read(uint16_t port);
@@ -78,16 +79,16 @@ inline void cpu_set_pair(int at, uint16_t v) { memcpy(cpu_regs + at, &v, 2); }
 // The address is widened first, so the page index is a plain 32-bit shift.
 inline uint8_t cpu_read(uint16_t a) {
   const unsigned at = a;
-  const uint8_t* page = cpu_read_pages[at >> 8];
+  const uintptr_t page = cpu_read_pages[at >> 8];
   if (page) [[likely]]
-    return page[at & 0xFF];
+    return *reinterpret_cast<const uint8_t*>(page + at);
   return cpu_read_ranges(a);
 }
 inline void cpu_write(uint16_t a, uint8_t v) {
   const unsigned at = a;
-  uint8_t* page = cpu_write_pages[at >> 8];
+  const uintptr_t page = cpu_write_pages[at >> 8];
   if (page) [[likely]] {
-    page[at & 0xFF] = v;
+    *reinterpret_cast<uint8_t*>(page + at) = v;
     return;
   }
   cpu_write_ranges(a, v);
@@ -95,18 +96,20 @@ inline void cpu_write(uint16_t a, uint8_t v) {
 // Both bytes of a word with one page look-up when they share a direct page; otherwise byte by
 // byte, low first.
 inline uint16_t cpu_read16(uint16_t a) {
-  const uint8_t* page = cpu_read_pages[a >> 8];
-  if ((a & 0xFF) != 0xFF && page) [[likely]] {
+  const unsigned at = a;
+  const uintptr_t page = cpu_read_pages[at >> 8];
+  if ((at & 0xFF) != 0xFF && page) [[likely]] {
     uint16_t v;
-    memcpy(&v, page + (a & 0xFF), 2);
+    memcpy(&v, reinterpret_cast<const uint8_t*>(page + at), 2);
     return v;
   }
   return uint16_t(cpu_read(a) | cpu_read(uint16_t(a + 1)) << 8);
 }
 inline void cpu_write16(uint16_t a, uint16_t v) {
-  uint8_t* page = cpu_write_pages[a >> 8];
-  if ((a & 0xFF) != 0xFF && page) [[likely]] {
-    memcpy(page + (a & 0xFF), &v, 2);
+  const unsigned at = a;
+  const uintptr_t page = cpu_write_pages[at >> 8];
+  if ((at & 0xFF) != 0xFF && page) [[likely]] {
+    memcpy(reinterpret_cast<uint8_t*>(page + at), &v, 2);
     return;
   }
   cpu_write(a, uint8_t(v));
@@ -132,15 +135,15 @@ inline uint16_t cpu_fetch16() {
 
 // A push writes the high byte first, which matters only where a handler sees the bytes.
 inline void cpu_push(uint16_t v) {
-  const uint16_t sp = uint16_t(cpu_pair(cpu_at_sp) - 2);
-  cpu_set_pair(cpu_at_sp, sp);
-  uint8_t* page = cpu_write_pages[sp >> 8];
+  const unsigned sp = uint16_t(cpu_pair(cpu_at_sp) - 2);
+  cpu_set_pair(cpu_at_sp, uint16_t(sp));
+  const uintptr_t page = cpu_write_pages[sp >> 8];
   if ((sp & 0xFF) != 0xFF && page) [[likely]] {
-    memcpy(page + (sp & 0xFF), &v, 2);
+    memcpy(reinterpret_cast<uint8_t*>(page + sp), &v, 2);
     return;
   }
   cpu_write(uint16_t(sp + 1), uint8_t(v >> 8));
-  cpu_write(sp, uint8_t(v));
+  cpu_write(uint16_t(sp), uint8_t(v));
 }
 inline uint16_t cpu_pop() {
   const uint16_t sp = cpu_pair(cpu_at_sp);

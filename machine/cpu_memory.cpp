@@ -30,21 +30,24 @@ const map_range* first_overlap(const map_range* list, int count, int page) {
   return nullptr;
 }
 
-// The direct pointer for a page when one buffer range serves all of it, else null.
-const uint8_t* direct_page(const map_range* r, int page) {
+// A page's entry for a buffer at base that starts at CPU address first.
+uintptr_t page_entry(const void* base, uint16_t first) { return reinterpret_cast<uintptr_t>(base) - first; }
+
+// The entry for a page when one buffer range serves all of it, else 0.
+uintptr_t direct_page(const map_range* r, int page) {
   const int start = page << 8;
-  if (r->kind != cpu_range_buffer || r->first > start || r->last < (start | 0xFF)) return nullptr;
-  return static_cast<const uint8_t*>(r->target) + (start - r->first);
+  if (r->kind != cpu_range_buffer || r->first > start || r->last < (start | 0xFF)) return 0;
+  return page_entry(r->target, r->first);
 }
 
 void resolve_read_page(int page) {
   const map_range* r = first_overlap(read_ranges, read_range_count, page);
-  cpu_read_pages[page] = r ? direct_page(r, page) : unmapped_page.data();
+  cpu_read_pages[page] = r ? direct_page(r, page) : page_entry(unmapped_page.data(), uint16_t(page << 8));
 }
 
 void resolve_write_page(int page) {
   const map_range* r = first_overlap(write_ranges, write_range_count, page);
-  cpu_write_pages[page] = r ? const_cast<uint8_t*>(direct_page(r, page)) : dropped_writes;
+  cpu_write_pages[page] = r ? direct_page(r, page) : page_entry(dropped_writes, uint16_t(page << 8));
 }
 
 const map_range* find(const map_range* list, int count, uint16_t a) {
@@ -59,6 +62,8 @@ void whole_pages(uint16_t first, uint16_t last, int& page_first, int& page_last)
   page_last = ((last + 1) >> 8) - 1;
 }
 
+void mirror_fetch_pages() { cpu_fetch_pages[256] = cpu_fetch_pages[0] - 0x10000; }
+
 bool valid_range(uint16_t first, uint16_t last, int kind, const void* target) {
   return first <= last && target && (kind == cpu_range_buffer || kind == cpu_range_handler);
 }
@@ -67,11 +72,10 @@ bool valid_range(uint16_t first, uint16_t last, int kind, const void* target) {
 void cpu_memmap_begin() {
   read_range_count = write_range_count = 0;
   for (int p = 0; p < 256; ++p) {
-    cpu_fetch_pages[p] = reinterpret_cast<uintptr_t>(unmapped_page.data()) - uintptr_t(p << 8);
-    cpu_read_pages[p] = unmapped_page.data();
-    cpu_write_pages[p] = dropped_writes;
+    cpu_fetch_pages[p] = cpu_read_pages[p] = page_entry(unmapped_page.data(), uint16_t(p << 8));
+    cpu_write_pages[p] = page_entry(dropped_writes, uint16_t(p << 8));
   }
-  cpu_fetch_pages[256] = cpu_fetch_pages[0] - 0x10000;
+  mirror_fetch_pages();
   port_in = nullptr;
   port_out = nullptr;
 }
@@ -80,15 +84,15 @@ void cpu_page_fetch(uint16_t first, uint16_t last, const uint8_t* base) {
   if (!base) return;
   int p0, p1;
   whole_pages(first, last, p0, p1);
-  for (int p = p0; p <= p1; ++p) cpu_fetch_pages[p] = reinterpret_cast<uintptr_t>(base) - first;
-  cpu_fetch_pages[256] = cpu_fetch_pages[0] - 0x10000;
+  for (int p = p0; p <= p1; ++p) cpu_fetch_pages[p] = page_entry(base, first);
+  mirror_fetch_pages();
 }
 
 void cpu_page_read(uint16_t first, uint16_t last, const uint8_t* base) {
   if (!base) return;
   int p0, p1;
   whole_pages(first, last, p0, p1);
-  for (int p = p0; p <= p1; ++p) cpu_read_pages[p] = base + ((p << 8) - first);
+  for (int p = p0; p <= p1; ++p) cpu_read_pages[p] = page_entry(base, first);
 }
 
 // A new range re-resolves the pages it touches; earlier ranges keep their priority there.

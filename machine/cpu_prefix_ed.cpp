@@ -50,11 +50,10 @@ int repeat_load(uint8_t op) {
   int done = start;
   uint8_t v;
   for (;;) {
-    const uint8_t* from = cpu_read_pages[hl >> 8];
-    uint8_t* to = cpu_write_pages[de >> 8];
+    const uintptr_t from = cpu_read_pages[hl >> 8], to = cpu_write_pages[de >> 8];
     if (from && to) [[likely]] {
-      v = from[hl & 0xFF];
-      to[de & 0xFF] = v;
+      v = *reinterpret_cast<const uint8_t*>(from + hl);
+      *reinterpret_cast<uint8_t*>(to + de) = v;
     } else {
       cpu_done = done;
       v = cpu_read(hl);
