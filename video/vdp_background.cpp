@@ -27,9 +27,10 @@ constexpr unsigned look_hflip = 1, look_sprite_palette = 4, look_priority = 8;
 // The 32 entries of the name-table row a line shows, decoded once for the line and stored
 // twice over, so that the tiles from any start column on are read without wrapping.
 struct row_tiles {
-  uint16_t pixels[64];  // offset in tile_cache of the tile's eight pixels on this line
+  uint16_t pixels[64];  // offset in tile_cache of the tile's eight pixels on this line; on the
+                        // SSSE3 path in vdp_tile_rows, the mirrored half for a flipped tile
   uint16_t look[64];    // entry bits 9-12: horizontal flip, vertical flip, palette, priority;
-                        // on the SSSE3 path their look's byte offset in tile_looks instead
+                        // on the SSSE3 path the byte offset in tile_looks of bits 11-12
   bool priority;        // some entry of the row has the priority bit
 };
 
@@ -78,24 +79,20 @@ void tiles_plain(int column, int count, uint16_t* out, uint8_t* mask) {
 }
 
 #if defined(VDP_X86)
-// What the four attribute bits of an entry mean to the SSSE3 path: the shuffle that puts a
-// row in screen order, the palette half as byte tables, and the priority bytes of an opaque
-// pixel.
-struct tile_look {
-  __m128i order, low, high, priority;
+// What the palette and priority bits of an entry mean to the SSSE3 path: the palette half as
+// byte tables, and the priority bytes of an opaque pixel.
+struct alignas(64) tile_look {
+  __m128i low, high, priority;
 };
 
-tile_look tile_looks[16];         // by attribute bits, built for tile_looks_palette
+tile_look tile_looks[4];          // by entry bits 11-12, built for tile_looks_palette
 uint16_t tile_looks_palette[32];  // host_palette as it was when tile_looks was built
 bool tile_looks_built;            // false until the first build
 
 __attribute__((target("ssse3"))) void build_tile_looks() {
   const vdp_palette_bytes halves[2] = {vdp_palette_split(host_palette + 16), vdp_palette_split(host_palette)};
-  const __m128i order[2] = {_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
-                            _mm_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 8, 9, 10, 11, 12, 13, 14, 15)};
-  for (int bits = 0; bits < 16; bits++)
-    tile_looks[bits] = {order[bits & 1], halves[bits >> 2 & 1].low, halves[bits >> 2 & 1].high,
-                        _mm_set1_epi8(char((bits & 8) ? 0xFF : 0))};
+  for (int bits = 0; bits < 4; bits++)
+    tile_looks[bits] = {halves[bits & 1].low, halves[bits & 1].high, _mm_set1_epi8(char((bits & 2) ? 0xFF : 0))};
   memcpy(tile_looks_palette, host_palette, sizeof tile_looks_palette);
   tile_looks_built = true;
 }
@@ -110,39 +107,38 @@ void update_tile_looks() {
   if (!tile_looks_built || _mm_movemask_epi8(same) != 0xFFFF) build_tile_looks();
 }
 
-// Eight entries at a time: tile * 64 plus the line's row (7 - row under a vertical flip)
-// times 8, and the look's offset, (entry >> 9 & 15) * 64.
-static_assert(sizeof(tile_look) == 64, "the look offset is worked out as bits 9-12 times 64");
+// Eight entries at a time: (tile * 8 plus the line's row, 7 - row under a vertical flip) * 16,
+// plus 8 under a horizontal flip; and the look's offset, (entry >> 11 & 3) * 64.
+static_assert(sizeof(tile_look) == 64, "the look offset is worked out as bits 11-12 times 64");
 
 void decode_row_sse2(int row) {
   const uint8_t* names = name_row(row);
-  const __m128i row_offset = _mm_set1_epi16(short((row & 7) * 8));
+  const __m128i row_offset = _mm_set1_epi16(short((row & 7) * 16));
   __m128i any = _mm_setzero_si128();
   for (int c = 0; c < 32; c += 8) {
     __m128i entries = _mm_loadu_si128(reinterpret_cast<const __m128i*>(names + 2 * c));
-    __m128i tile = _mm_slli_epi16(_mm_and_si128(entries, _mm_set1_epi16(0x1FF)), 6);
+    __m128i tile = _mm_slli_epi16(_mm_and_si128(entries, _mm_set1_epi16(0x1FF)), 7);
     __m128i vflip = _mm_srai_epi16(_mm_slli_epi16(entries, 5), 15);
-    __m128i offset = _mm_or_si128(tile, _mm_xor_si128(row_offset, _mm_and_si128(vflip, _mm_set1_epi16(56))));
-    __m128i look = _mm_and_si128(_mm_srli_epi16(entries, 3), _mm_set1_epi16(0x3C0));
+    __m128i hflip = _mm_and_si128(_mm_srli_epi16(entries, 6), _mm_set1_epi16(8));
+    __m128i offset = _mm_or_si128(_mm_or_si128(tile, hflip),
+                                  _mm_xor_si128(row_offset, _mm_and_si128(vflip, _mm_set1_epi16(0x70))));
+    __m128i look = _mm_and_si128(_mm_srli_epi16(entries, 5), _mm_set1_epi16(0xC0));
     any = _mm_or_si128(any, look);
     for (int half = 0; half <= 32; half += 32) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(line_tiles.pixels + c + half), offset);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(line_tiles.look + c + half), look);
     }
   }
-  line_tiles.priority = _mm_movemask_epi8(_mm_slli_epi16(any, 6)) & 0xAAAA;  // look bit 9: priority
+  line_tiles.priority = _mm_movemask_epi8(any) & 0x5555;  // look bit 7: priority
 }
 
 // One tile's colour indices in screen order, and its look.
 __attribute__((target("ssse3"))) inline __m128i tile_indices(int column, const tile_look*& look) {
   look =
       reinterpret_cast<const tile_look*>(reinterpret_cast<const char*>(tile_looks) + line_tiles.look[column]);
-  const uint8_t* pixels = tile_cache + line_tiles.pixels[column];
-  return _mm_shuffle_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixels)), look->order);
+  return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(vdp_tile_rows + line_tiles.pixels[column]));
 }
 
-// Eight pixels and their priority bytes from colour indices, nothing branching on the entry;
-// in a row without priority entries the bytes are all 0.
 template <bool with_priority>
 __attribute__((target("ssse3"))) inline void tile_store(const tile_look& look, __m128i indices, uint16_t* out,
                                                         uint8_t* mask) {

@@ -1,5 +1,6 @@
 // The decoded tile cache: every tile of vram as one colour index per pixel, brought up to date
-// from one contiguous range of dirty tiles that VRAM writes grow.
+// from one contiguous range of dirty tiles that VRAM writes grow. Beside it, every row also
+// in mirror image, so that a horizontally flipped tile is drawn without reordering pixels.
 #include <bit>
 #include <cstring>
 
@@ -8,6 +9,7 @@
 static_assert(std::endian::native == std::endian::little, "the expansion words are stored little-endian");
 
 uint8_t tile_cache[512 * 64];  // tile * 64 + row * 8 + column: colour index 0-15
+uint8_t vdp_tile_rows[512 * 8 * 16];  // (tile * 8 + row) * 16 + column, then + 8 + 7 - column
 int32_t vdp_dirty_first;       // first tile of the pending range, or -2
 int32_t vdp_dirty_last;        // last tile of the pending range, or -2
 uint32_t vdp_expand[4][16];    // [plane][nibble]: four pixels with that plane's bit
@@ -27,6 +29,7 @@ void vdp_tile_cache_clear() {
   vdp_dirty_first = no_range;
   vdp_dirty_last = no_range;
   memset(tile_cache, 0, sizeof tile_cache);
+  memset(vdp_tile_rows, 0, sizeof vdp_tile_rows);
 }
 
 void vdp_decode_tiles(int count) {
@@ -35,12 +38,15 @@ void vdp_decode_tiles(int count) {
   if (count > 512 - first) count = 512 - first;
   const uint8_t* planes = vram + first * 32;
   uint8_t* out = tile_cache + first * 64;
-  for (int row = 0; row < count * 8; row++, planes += 4, out += 8) {
+  uint8_t* both = vdp_tile_rows + first * 128;
+  for (int row = 0; row < count * 8; row++, planes += 4, out += 8, both += 16) {
     uint8_t p0 = planes[0], p1 = planes[1], p2 = planes[2], p3 = planes[3];
     uint32_t left = vdp_expand[0][p0 >> 4] | vdp_expand[1][p1 >> 4] | vdp_expand[2][p2 >> 4] | vdp_expand[3][p3 >> 4];
     uint32_t right = vdp_expand[0][p0 & 15] | vdp_expand[1][p1 & 15] | vdp_expand[2][p2 & 15] | vdp_expand[3][p3 & 15];
-    memcpy(out, &left, 4);
-    memcpy(out + 4, &right, 4);
+    uint64_t pixels = left | uint64_t(right) << 32, mirrored = __builtin_bswap64(pixels);
+    memcpy(out, &pixels, 8);
+    memcpy(both, &pixels, 8);
+    memcpy(both + 8, &mirrored, 8);
   }
 }
 
