@@ -150,7 +150,7 @@ __attribute__((target("ssse3"))) inline void tile_store(const tile_look& look, _
   _mm_storel_epi64(reinterpret_cast<__m128i*>(mask), covered);
 }
 
-__attribute__((target("ssse3"))) void tile_ssse3(int column, int place, uint16_t* out, uint8_t* mask) {
+__attribute__((target("ssse3"))) inline void tile_ssse3(int column, int place, uint16_t* out, uint8_t* mask) {
   const tile_look* look;
   __m128i indices = tile_indices(column, look);
   indices = place >= 0 ? _mm_sll_epi64(indices, _mm_cvtsi32_si128(8 * place))
@@ -159,7 +159,7 @@ __attribute__((target("ssse3"))) void tile_ssse3(int column, int place, uint16_t
 }
 
 template <bool with_priority>
-__attribute__((target("ssse3"))) void tiles_ssse3(int column, int count, uint16_t* out, uint8_t* mask) {
+__attribute__((target("ssse3"))) inline void tiles_ssse3(int column, int count, uint16_t* out, uint8_t* mask) {
 #pragma GCC unroll 2
   for (int i = 0; i < count; i++) {
     const tile_look* look;
@@ -169,58 +169,48 @@ __attribute__((target("ssse3"))) void tiles_ssse3(int column, int count, uint16_
 }
 #endif
 
-void decode_row(int row) {
-#if defined(VDP_X86)
-  if (vdp_simd) {
-    decode_row_sse2(row);
-    return;
-  }
-#endif
-  decode_row_plain(row);
-}
-
-// One tile moved by `place` pixels, and `count` whole tiles from `column` on.
-void draw_tile(int column, int place, uint16_t* out, uint8_t* mask) {
-#if defined(VDP_X86)
-  if (vdp_simd) {
-    tile_ssse3(column, place, out, mask);
-    return;
-  }
-#endif
-  tile_plain(column, place, out, mask);
-}
-
-void draw_tiles(int column, int count, uint16_t* out, uint8_t* mask) {
-#if defined(VDP_X86)
-  if (vdp_simd) {
-    if (line_tiles.priority) {
-      tiles_ssse3<true>(column, count, out, mask);
-    } else {
-      tiles_ssse3<false>(column, count, out, mask);
-    }
-    return;
-  }
-#endif
-  tiles_plain(column, count, out, mask);
-}
-
-// `cols` columns of the picture from x0 on, showing name-table columns from `start` on moved
+// `cols` columns of the picture from `out` on, showing name-table columns from `start` on moved
 // right by `fine` pixels. With a fine scroll the columns at both ends show part of a tile:
 // each is drawn as a whole store of eight pixels moved into place, the right one first, and
 // the whole tiles drawn after them replace the pixels that are not theirs. Nothing is stored
-// outside x0 to x0 + 8 cols - 1.
+// outside the region's 8 cols pixels.
+void region_plain(int row, int start, int cols, int fine, uint16_t* out, uint8_t* mask) {
+  decode_row_plain(row);
+  if (fine) {
+    const int last = 8 * cols - 8;
+    tile_plain(start + cols, fine, out + last, mask + last);
+    tile_plain(start, fine - 8, out, mask);
+    start++, cols--, out += fine, mask += fine;
+  }
+  tiles_plain(start, cols, out, mask);
+}
+
+#if defined(VDP_X86)
+__attribute__((target("ssse3"))) void region_ssse3(int row, int start, int cols, int fine, uint16_t* out,
+                                                   uint8_t* mask) {
+  decode_row_sse2(row);
+  if (fine) {
+    const int last = 8 * cols - 8;
+    tile_ssse3(start + cols, fine, out + last, mask + last);
+    tile_ssse3(start, fine - 8, out, mask);
+    start++, cols--, out += fine, mask += fine;
+  }
+  if (line_tiles.priority) {
+    tiles_ssse3<true>(start, cols, out, mask);
+  } else {
+    tiles_ssse3<false>(start, cols, out, mask);
+  }
+}
+#endif
+
 void draw_region(int row, int start, int cols, int fine, int x0, uint16_t* line_image) {
-  decode_row(row);
-  uint16_t* out = line_image + x0;
-  uint8_t* mask = vdp_bg_priority + x0;
-  if (fine == 0) {
-    draw_tiles(start, cols, out, mask);
+#if defined(VDP_X86)
+  if (vdp_simd) {
+    region_ssse3(row, start, cols, fine, line_image + x0, vdp_bg_priority + x0);
     return;
   }
-  const int last = 8 * cols - 8;
-  draw_tile(start + cols, fine, out + last, mask + last);
-  draw_tile(start, fine - 8, out, mask);
-  draw_tiles(start + 1, cols - 1, out + fine, mask + fine);
+#endif
+  region_plain(row, start, cols, fine, line_image + x0, vdp_bg_priority + x0);
 }
 }  // namespace
 

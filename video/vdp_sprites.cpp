@@ -70,25 +70,27 @@ uint64_t sprite_plain(uint64_t indices, int at, uint16_t* out) {
 }
 
 #if defined(VDP_X86)
-// The same eight at a time; `colours` is the sprite palette as byte tables and `collided`
-// gathers the collision bytes.
+// The same eight at a time, drawing only when `draw`; `colours` is the sprite palette as byte
+// tables and `collided` gathers the collision bytes. Cache bytes are 0-15, so a signed
+// compare with 0 finds the opaque ones.
+template <bool draw>
 __attribute__((target("ssse3"))) inline void sprite_ssse3(__m128i indices, int at, uint16_t* out,
                                                           const vdp_palette_bytes& colours,
                                                           __m128i& collided) {
   __m128i earlier = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(vdp_sprite_mask + at));
-  __m128i transparent = _mm_cmpeq_epi8(indices, _mm_setzero_si128());
-  collided = _mm_or_si128(collided, _mm_andnot_si128(transparent, earlier));
-  __m128i opaque = _mm_andnot_si128(transparent, _mm_set1_epi8(-1));
+  __m128i opaque = _mm_cmpgt_epi8(indices, _mm_setzero_si128());
+  collided = _mm_or_si128(collided, _mm_and_si128(opaque, earlier));
   _mm_storel_epi64(reinterpret_cast<__m128i*>(vdp_sprite_mask + at), _mm_or_si128(earlier, opaque));
-  if (out) {
+  if (draw) {
     __m128i claim = _mm_andnot_si128(earlier, opaque);
     __m128i drawn =
         _mm_andnot_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(vdp_bg_priority + at)), claim);
     drawn = _mm_unpacklo_epi8(drawn, drawn);
     __m128i* pixels = reinterpret_cast<__m128i*>(out + at);
     __m128i old = _mm_loadu_si128(pixels);
-    _mm_storeu_si128(pixels, _mm_or_si128(_mm_and_si128(drawn, vdp_lookup8(colours, indices)),
-                                          _mm_andnot_si128(drawn, old)));
+    // old XOR ((old XOR colour) AND drawn): the colour where drawn, the old pixel elsewhere
+    __m128i change = _mm_and_si128(_mm_xor_si128(old, vdp_lookup8(colours, indices)), drawn);
+    _mm_storeu_si128(pixels, _mm_xor_si128(old, change));
   }
 }
 #endif
@@ -167,9 +169,11 @@ void walk_plain(int line, uint16_t* image) {
 }
 
 #if defined(VDP_X86)
+template <bool draw>
 __attribute__((target("ssse3"))) void walk_ssse3(int line, uint16_t* image) {
   sprite_walk w = walk_start(line);
-  const vdp_palette_bytes colours = vdp_palette_split(host_palette);
+  vdp_palette_bytes colours{};
+  if (draw) colours = vdp_palette_split(host_palette);
   __m128i collided = _mm_setzero_si128();
   const uint8_t* source;
   int x;
@@ -181,7 +185,7 @@ __attribute__((target("ssse3"))) void walk_ssse3(int line, uint16_t* image) {
       indices = x < at ? _mm_srl_epi64(indices, _mm_cvtsi32_si128(8 * (at - x)))
                        : _mm_sll_epi64(indices, _mm_cvtsi32_si128(8 * (x - at)));
     }
-    sprite_ssse3(indices, at, image, colours, collided);
+    sprite_ssse3<draw>(indices, at, image, colours, collided);
   }
   if (_mm_movemask_epi8(collided)) vdp_status |= 0x20;
 }
@@ -190,7 +194,11 @@ __attribute__((target("ssse3"))) void walk_ssse3(int line, uint16_t* image) {
 void walk_sprites(int line, uint16_t* image) {
 #if defined(VDP_X86)
   if (vdp_simd) {
-    walk_ssse3(line, image);
+    if (image) {
+      walk_ssse3<true>(line, image);
+    } else {
+      walk_ssse3<false>(line, nullptr);
+    }
     return;
   }
 #endif
