@@ -9,41 +9,6 @@ int vdp_sprite_limit;          // nonzero: eight sprites a line; zero: all 64
 uint8_t vdp_sprite_mask[256];  // 0xFF where an earlier sprite of the line is opaque
 
 namespace {
-// The sprites crossing each line number, one bit each, derived from a copy of the 64 Y bytes
-// and the sprite height; bits end before the first Y of 208. Sprites seldom move between
-// lines, so the sets are rebuilt only when the Y bytes or the height differ from the copy.
-// A Y above 240 is negative, and (line - Y) AND 255 is then the row inside the sprite just as
-// for any other Y, so sprite i crosses line numbers Y to Y + height - 1 taken AND 255.
-uint64_t crossing_by_line[256];  // by line AND 255: the sprites crossing it
-uint8_t crossing_ys[64];         // the Y bytes the sets were built from
-unsigned crossing_height;        // 8 or 16 as built; 0 before the first build
-
-void build_crossing(const uint8_t* table, unsigned height) {
-  memcpy(crossing_ys, table, sizeof crossing_ys);
-  crossing_height = height;
-  memset(crossing_by_line, 0, sizeof crossing_by_line);
-  for (int i = 0; i < 64 && table[i] != 208; i++)
-    for (unsigned row = 0; row < height; row++) crossing_by_line[uint8_t(table[i] + row)] |= uint64_t(1) << i;
-}
-
-bool crossing_current(const uint8_t* table, unsigned height) {
-#if defined(VDP_X86)
-  const __m128i* now = reinterpret_cast<const __m128i*>(table);
-  const __m128i* then = reinterpret_cast<const __m128i*>(crossing_ys);
-  __m128i same = _mm_set1_epi8(-1);
-  for (int i = 0; i < 4; i++)
-    same = _mm_and_si128(same, _mm_cmpeq_epi8(_mm_loadu_si128(now + i), _mm_loadu_si128(then + i)));
-  return height == crossing_height && _mm_movemask_epi8(same) == 0xFFFF;
-#else
-  return height == crossing_height && memcmp(table, crossing_ys, sizeof crossing_ys) == 0;
-#endif
-}
-
-uint64_t sprites_crossing(const uint8_t* table, int line, unsigned height) {
-  if (!crossing_current(table, height)) build_crossing(table, height);
-  return crossing_by_line[line & 255];
-}
-
 // One sprite on the line as eight pixels from `at` on: `indices` holds the cache bytes of the
 // pixels in those places and 0 (transparent) where the sprite is cut off, so a cut sprite
 // needs no narrower store. Per pixel, without branches: an opaque pixel on an earlier
@@ -106,103 +71,170 @@ void clear_sprite_mask() {
 #endif
 }
 
-// What the registers make of the walk on one line.
-struct sprite_walk {
-  const uint8_t* table;     // the attribute table
-  const uint8_t* patterns;  // tile_cache at the sprite pattern half
-  int clip;                 // 8 when the left column is hidden
-  int shift;                // 8 when sprites are moved left by eight pixels
-  int pattern_mask;         // 0xFE in 8 x 16 mode: the pair starts at an even pattern
-  int budget;               // sprites that may still be shown on the line
-  uint64_t crossing;        // sprites left to visit, one bit each
+// What the registers make of the walk.
+struct sprite_rules {
+  int clip;          // 8 when the left column is hidden
+  int shift;         // 8 when sprites are moved left by eight pixels
+  int pattern_mask;  // 0xFE in 8 x 16 mode: the pair starts at an even pattern
+  int patterns;      // offset in tile_cache of the sprite pattern half
+  int height;        // 8 or 16 lines
+  int budget;        // sprites that may be shown on a line
+  unsigned key;      // the register bits and option all of these come from, never 0
 };
 
-inline sprite_walk walk_start(int line) {
-  clear_sprite_mask();
-  sprite_walk w;
-  w.table = vram + (vdp_sprite_table & 0x3F00);
-  w.patterns = tile_cache + ((vdp_regs[6] & 0x04) ? 256 * 64 : 0);
-  w.clip = (vdp_regs[0] & 0x20) ? 8 : 0;
-  w.shift = (vdp_regs[0] & 0x08) ? 8 : 0;
+unsigned rules_key() {
+  return 0x100u | (vdp_regs[0] & 0x28) | (vdp_regs[1] & 0x02) | (vdp_regs[6] & 0x04) | (vdp_sprite_limit ? 0x80 : 0);
+}
+
+sprite_rules rules_now() {
   bool tall = vdp_regs[1] & 0x02;
-  w.pattern_mask = tall ? 0xFE : 0xFF;
-  w.budget = vdp_sprite_limit ? 8 : 64;
-  w.crossing = sprites_crossing(w.table, line, tall ? 16 : 8);
-  return w;
+  return {(vdp_regs[0] & 0x20) ? 8 : 0,
+          (vdp_regs[0] & 0x08) ? 8 : 0,
+          tall ? 0xFE : 0xFF,
+          (vdp_regs[6] & 0x04) ? 256 * 64 : 0,
+          tall ? 16 : 8,
+          vdp_sprite_limit ? 8 : 64,
+          rules_key()};
 }
 
-// The next sprite shown on the line: its eight cache bytes of the line and its place x; false
-// when the walk is over. A sprite wholly left of the visible picture is neither shown nor
-// counted.
-bool walk_next(sprite_walk& w, int line, const uint8_t*& source, int& x) {
-  for (; w.crossing && w.budget; w.crossing &= w.crossing - 1) {
-    unsigned i = unsigned(__builtin_ctzll(w.crossing));
-    x = w.table[128 + 2 * i] - w.shift;
-    if (x <= w.clip - 8) continue;
-    w.budget--;
-    w.crossing &= w.crossing - 1;
-    unsigned row = unsigned(line - w.table[i]) & 15;  // below the height: the sprite crosses the line
-    source = w.patterns + (w.table[129 + 2 * i] & w.pattern_mask) * 64 + row * 8;
-    return true;
+// One sprite as a line shows it: its eight cache bytes of the line, stored as eight pixels
+// from `at` on. A sprite cut at the left clip or the right edge is stored at the nearest
+// place whose eight pixels are all on the picture, its bytes moved by at - x so that the cut
+// pixels become 0 (transparent): a cut sprite needs no narrower store.
+struct sprite_span {
+  uint16_t source;  // offset in tile_cache of the row
+  uint8_t at;       // first pixel of the store, 0-248
+  int8_t move;      // at - x, -7 to 7: bytes moved out at the left (positive) or right
+};
+
+// The span of sprite i of the table on its row `row`, or false for a sprite wholly left of
+// the visible picture, which is neither shown nor counted.
+bool span_of(const uint8_t* table, int i, int row, const sprite_rules& r, sprite_span& span) {
+  int x = table[128 + 2 * i] - r.shift;
+  if (x <= r.clip - 8) return false;
+  int at = x < r.clip ? r.clip : x > 248 ? 248 : x;
+  span = {uint16_t(r.patterns + (table[129 + 2 * i] & r.pattern_mask) * 64 + row * 8), uint8_t(at), int8_t(at - x)};
+  return true;
+}
+
+// The walk of one line: sprites 0, 1, ... up to the first Y of 208, those crossing the line
+// (a Y above 240 is negative, and (line - Y) AND 255 is then the row inside the sprite just
+// as for any other Y), as long as the budget lasts.
+int walk_line(int line, const uint8_t* table, const sprite_rules& r, sprite_span* spans) {
+  int count = 0;
+  for (int i = 0; i < 64 && table[i] != 208 && count < r.budget; i++) {
+    int row = uint8_t(line - table[i]);
+    if (row < r.height && span_of(table, i, row, r, spans[count])) count++;
   }
-  return false;
+  return count;
 }
 
-// Where the store of a sprite at x goes: x itself, or for a sprite cut at the left clip or the
-// right edge the nearest place whose eight pixels are all on the picture.
-int store_place(const sprite_walk& w, int x) { return x < w.clip ? w.clip : x > 248 ? 248 : x; }
+// The walks of all lines 0-191 at once, sprite by sprite, from a copy of the table bytes
+// they read (Y, then X and pattern) and of the register bits: a game moves its sprites
+// between frames, so most lines repeat a walk already made. When the table changes again
+// during the lines of a frame, the rest of that frame walks line by line instead.
+sprite_span line_spans[192][64];  // by line: the sprites shown, in walk order
+uint8_t line_span_count[192];     // the length of each line's list
+uint8_t spans_table[192];         // table bytes 0-63 and 128-255 the lists were built from
+unsigned spans_key;               // sprite_rules::key they were built for; 0 before the first build
+int spans_line = 255;             // the line that built them; a later line of the same frame walks alone
+sprite_span walked_spans[64];     // one line walked on its own
+
+void build_spans(const uint8_t* table, const sprite_rules& r, int line) {
+  memcpy(spans_table, table, 64);
+  memcpy(spans_table + 64, table + 128, 128);
+  spans_key = r.key;
+  spans_line = line;
+  memset(line_span_count, 0, sizeof line_span_count);
+  for (int i = 0; i < 64 && table[i] != 208; i++) {
+    sprite_span span;
+    if (!span_of(table, i, 0, r, span)) continue;
+    for (int row = 0; row < r.height; row++, span.source += 8) {
+      int shown_on = uint8_t(table[i] + row);
+      if (shown_on < 192 && line_span_count[shown_on] < r.budget) line_spans[shown_on][line_span_count[shown_on]++] = span;
+    }
+  }
+}
+
+bool spans_current(const uint8_t* table, unsigned key) {
+  if (key != spans_key) return false;
+#if defined(VDP_X86)
+  __m128i same = _mm_set1_epi8(-1);
+  for (int i = 0; i < 12; i++) {
+    const uint8_t* now = table + (i < 4 ? 16 * i : 16 * i + 64);
+    same = _mm_and_si128(same, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(now)),
+                                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(spans_table + 16 * i))));
+  }
+  return _mm_movemask_epi8(same) == 0xFFFF;
+#else
+  return memcmp(table, spans_table, 64) == 0 && memcmp(table + 128, spans_table + 64, 128) == 0;
+#endif
+}
+
+const sprite_span* line_walk(int line, int& count) {
+  const uint8_t* table = vram + (vdp_sprite_table & 0x3F00);
+  if (unsigned(line) < 192) {
+    bool current = spans_current(table, rules_key());
+    if (!current && line <= spans_line) {
+      build_spans(table, rules_now(), line);  // a new frame, or the first
+      current = true;
+    }
+    if (current) {
+      count = line_span_count[line];
+      return line_spans[line];
+    }
+  }
+  count = walk_line(line, table, rules_now(), walked_spans);
+  return walked_spans;
+}
 
 // Both passes: with image null the sprites are only examined for collisions.
-void walk_plain(int line, uint16_t* image) {
-  sprite_walk w = walk_start(line);
+void walk_plain(const sprite_span* spans, int count, uint16_t* image) {
+  clear_sprite_mask();
   uint64_t collided = 0;
-  const uint8_t* source;
-  int x;
-  while (walk_next(w, line, source, x)) {
+  for (int k = 0; k < count; k++) {
     uint64_t indices;
-    memcpy(&indices, source, 8);
-    int at = store_place(w, x);
-    indices = x < at ? indices >> (8 * (at - x)) : indices << (8 * (x - at));
-    collided |= sprite_plain(indices, at, image);
+    memcpy(&indices, tile_cache + spans[k].source, 8);
+    int move = spans[k].move;
+    indices = move > 0 ? indices >> (8 * move) : indices << (-8 * move);
+    collided |= sprite_plain(indices, spans[k].at, image);
   }
   if (collided) vdp_status |= 0x20;
 }
 
 #if defined(VDP_X86)
 template <bool draw>
-__attribute__((target("ssse3"))) void walk_ssse3(int line, uint16_t* image) {
-  sprite_walk w = walk_start(line);
+__attribute__((target("ssse3"))) void walk_ssse3(const sprite_span* spans, int count, uint16_t* image) {
+  clear_sprite_mask();
   vdp_palette_bytes colours{};
   if (draw) colours = vdp_palette_split(host_palette);
   __m128i collided = _mm_setzero_si128();
-  const uint8_t* source;
-  int x;
-  while (walk_next(w, line, source, x)) {
-    __m128i indices = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(source));
-    int at = x;
-    if (x < w.clip || x > 248) {
-      at = store_place(w, x);
-      indices = x < at ? _mm_srl_epi64(indices, _mm_cvtsi32_si128(8 * (at - x)))
-                       : _mm_sll_epi64(indices, _mm_cvtsi32_si128(8 * (x - at)));
+  for (int k = 0; k < count; k++) {
+    __m128i indices = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(tile_cache + spans[k].source));
+    if (int move = spans[k].move) {
+      indices = move > 0 ? _mm_srl_epi64(indices, _mm_cvtsi32_si128(8 * move))
+                         : _mm_sll_epi64(indices, _mm_cvtsi32_si128(-8 * move));
     }
-    sprite_ssse3<draw>(indices, at, image, colours, collided);
+    sprite_ssse3<draw>(indices, spans[k].at, image, colours, collided);
   }
   if (_mm_movemask_epi8(collided)) vdp_status |= 0x20;
 }
 #endif
 
 void walk_sprites(int line, uint16_t* image) {
+  int count;
+  const sprite_span* spans = line_walk(line, count);
 #if defined(VDP_X86)
   if (vdp_simd) {
     if (image) {
-      walk_ssse3<true>(line, image);
+      walk_ssse3<true>(spans, count, image);
     } else {
-      walk_ssse3<false>(line, nullptr);
+      walk_ssse3<false>(spans, count, nullptr);
     }
     return;
   }
 #endif
-  walk_plain(line, image);
+  walk_plain(spans, count, image);
 }
 }  // namespace
 
