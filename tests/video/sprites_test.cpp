@@ -189,6 +189,17 @@ TEST(Sprites, MovedSpritesAreSeenOnTheNextLine) {
     vdp_regs[1] = 0x42;  // 8 x 16: the same Y bytes now reach line 20, row 7 of tile 3
     vdp_draw_sprites(20, video_frame_surface.pixels, test_pitch);
     EXPECT_EQ(shown(20, 30, 8), "9.......");
+    // The next frame starts again at line 0 and sees the table and registers as they now are.
+    for (uint16_t& p : video_frame_surface.pixels) p = untouched;
+    vdp_regs[1] = 0x40;
+    set_sprite(1, 5, 33, 1);
+    set_sprite(2, 208, 0, 0);
+    vdp_status = 0;
+    for (int line = 0; line <= 20; line++) vdp_draw_sprites(line, video_frame_surface.pixels, test_pitch);
+    EXPECT_EQ(shown(0, 30, 40), std::string(40, '.'));
+    EXPECT_EQ(shown(5, 30, 11), "11111111678") << "sprite 0 wins where both are opaque";
+    EXPECT_EQ(shown(13, 30, 11), "...........");
+    EXPECT_NE(vdp_status & 0x20, 0);
   }
   vdp_simd = simd_here;
 }
