@@ -2,7 +2,9 @@
 // sprites into the frame surface) for a busy scene built here: every tile filled, a name table
 // with mixed flips, palettes and priority, 64 sprites of 8 x 16 with the left column hidden,
 // and the horizontal scroll moving every frame. Also the same scene without priority entries
-// (as in most rows of a game), and a frame that is not drawn (only sprite collisions).
+// (as in most rows of a game), and a frame that is not drawn (only sprite collisions); and
+// the scene with one palette and no priority in every row, flips still mixed, as most games
+// draw their backgrounds.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -19,12 +21,13 @@ uint32_t next_random() {
   return seed >> 8;
 }
 
-void build_busy_scene(bool priority) {
+void build_busy_scene(bool priority, bool one_look = false) {
   seed = 12345;
   for (int i = 0; i < 0x3800; i++) vram[i] = uint8_t(next_random());
   for (int i = 0; i < 32 * 28; i++) {
     // Patterns 0-447, flips, palette and priority bits at random.
     uint16_t entry = uint16_t(next_random() % 448) | uint16_t(next_random() & (priority ? 0x1E00 : 0x0E00));
+    if (one_look) entry &= 0x07FF;
     vram[0x3800 + 2 * i] = uint8_t(entry);
     vram[0x3800 + 2 * i + 1] = uint8_t(entry >> 8);
   }
@@ -46,23 +49,28 @@ void build_busy_scene(bool priority) {
   vdp_sprite_limit = 0;
 }
 
-// simd 1: the SSSE3 paths where the processor has them; 0: the plain paths. priority 0: no
-// entry has the priority bit. drawn 0: the frame is skipped, so lines only check collisions
-// (found again every frame: the bit is cleared as a status read would).
-void BM_compose_busy_frame(benchmark::State& state) {
-  build_busy_scene(state.range(1) != 0);
+// Frames of the scene built last: simd 1 takes the SSSE3 paths where the processor has them,
+// 0 the plain paths; drawn 0 skips the frame, so lines only check collisions (found again
+// every frame: the bit is cleared as a status read would).
+void compose_frames(benchmark::State& state, bool simd, bool drawn) {
   const int simd_here = vdp_simd;
-  vdp_simd = state.range(0) ? simd_here : 0;
+  vdp_simd = simd ? simd_here : 0;
   int frame = 0;
   for (auto _ : state) {
     vdp_regs[8] = uint8_t(frame++);
     vdp_status = 0;
-    sched_draw_frame = int(state.range(2));
+    sched_draw_frame = drawn ? 1 : 0;
     for (int line = 0; line < video_height; line++) vdp_render_line(line);
     benchmark::DoNotOptimize(video_frame_surface.pixels[frame % 256]);
   }
   state.counters["frames_per_second"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
   vdp_simd = simd_here;
+}
+
+// priority 0: no entry has the priority bit.
+void BM_compose_busy_frame(benchmark::State& state) {
+  build_busy_scene(state.range(1) != 0);
+  compose_frames(state, state.range(0) != 0, state.range(2) != 0);
 }
 BENCHMARK(BM_compose_busy_frame)
     ->ArgNames({"simd", "priority", "drawn"})
@@ -70,4 +78,10 @@ BENCHMARK(BM_compose_busy_frame)
     ->Args({0, 1, 1})
     ->Args({1, 0, 1})
     ->Args({1, 1, 0});
+
+void BM_compose_one_look_frame(benchmark::State& state) {
+  build_busy_scene(false, true);
+  compose_frames(state, state.range(0) != 0, true);
+}
+BENCHMARK(BM_compose_one_look_frame)->ArgName("simd")->Arg(1)->Arg(0);
 }  // namespace

@@ -32,6 +32,7 @@ struct row_tiles {
   uint16_t look[64];    // entry bits 9-12: horizontal flip, vertical flip, palette, priority;
                         // on the SSSE3 path the byte offset in tile_looks of bits 11-12
   bool priority;        // some entry of the row has the priority bit
+  bool uniform;         // SSSE3 path: every entry of the row has the same palette and priority
 };
 
 row_tiles line_tiles;  // the row of the region being drawn
@@ -114,7 +115,7 @@ static_assert(sizeof(tile_look) == 64, "the look offset is worked out as bits 11
 void decode_row_sse2(int row) {
   const uint8_t* names = name_row(row);
   const __m128i row_offset = _mm_set1_epi16(short((row & 7) * 16));
-  __m128i any = _mm_setzero_si128();
+  __m128i any = _mm_setzero_si128(), differ = _mm_setzero_si128(), first = _mm_setzero_si128();
   for (int c = 0; c < 32; c += 8) {
     __m128i entries = _mm_loadu_si128(reinterpret_cast<const __m128i*>(names + 2 * c));
     __m128i tile = _mm_slli_epi16(_mm_and_si128(entries, _mm_set1_epi16(0x1FF)), 7);
@@ -123,13 +124,16 @@ void decode_row_sse2(int row) {
     __m128i offset = _mm_or_si128(_mm_or_si128(tile, hflip),
                                   _mm_xor_si128(row_offset, _mm_and_si128(vflip, _mm_set1_epi16(0x70))));
     __m128i look = _mm_and_si128(_mm_srli_epi16(entries, 5), _mm_set1_epi16(0xC0));
+    if (c == 0) first = _mm_shuffle_epi32(_mm_shufflelo_epi16(look, 0), 0);
     any = _mm_or_si128(any, look);
+    differ = _mm_or_si128(differ, _mm_xor_si128(look, first));
     for (int half = 0; half <= 32; half += 32) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(line_tiles.pixels + c + half), offset);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(line_tiles.look + c + half), look);
     }
   }
   line_tiles.priority = _mm_movemask_epi8(any) & 0x5555;  // look bit 7: priority
+  line_tiles.uniform = _mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) == 0xFFFF;
 }
 
 // One tile's colour indices in screen order, and its look.
@@ -160,12 +164,36 @@ __attribute__((target("ssse3"))) inline void tile_ssse3(int column, int place, u
 
 template <bool with_priority>
 __attribute__((target("ssse3"))) inline void tiles_ssse3(int column, int count, uint16_t* out, uint8_t* mask) {
-#pragma GCC unroll 2
+#pragma GCC unroll 4
   for (int i = 0; i < count; i++) {
     const tile_look* look;
     __m128i indices = tile_indices(column + i, look);
     tile_store<with_priority>(*look, indices, out + 8 * i, mask + 8 * i);
   }
+}
+
+// Whole tiles of a row whose entries share one look, two at a time: sixteen colour indices
+// looked up at once.
+template <bool with_priority>
+__attribute__((target("ssse3"))) inline void tiles_uniform(int column, int count, uint16_t* out, uint8_t* mask) {
+  const tile_look& look =
+      *reinterpret_cast<const tile_look*>(reinterpret_cast<const char*>(tile_looks) + line_tiles.look[0]);
+  const __m128i low = look.low, high = look.high, priority = look.priority;
+  int i = 0;
+#pragma GCC unroll 4
+  for (; i + 2 <= count; i += 2) {
+    __m128i left = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(vdp_tile_rows + line_tiles.pixels[column + i]));
+    __m128i right =
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(vdp_tile_rows + line_tiles.pixels[column + i + 1]));
+    __m128i indices = _mm_unpacklo_epi64(left, right);
+    __m128i low_bytes = _mm_shuffle_epi8(low, indices), high_bytes = _mm_shuffle_epi8(high, indices);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * i), _mm_unpacklo_epi8(low_bytes, high_bytes));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * i + 8), _mm_unpackhi_epi8(low_bytes, high_bytes));
+    __m128i covered = _mm_setzero_si128();
+    if (with_priority) covered = _mm_andnot_si128(_mm_cmpeq_epi8(indices, covered), priority);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(mask + 8 * i), covered);
+  }
+  if (i < count) tiles_ssse3<with_priority>(column + i, 1, out + 8 * i, mask + 8 * i);
 }
 #endif
 
@@ -195,7 +223,13 @@ __attribute__((target("ssse3"))) void region_ssse3(int row, int start, int cols,
     tile_ssse3(start, fine - 8, out, mask);
     start++, cols--, out += fine, mask += fine;
   }
-  if (line_tiles.priority) {
+  if (line_tiles.uniform) {
+    if (line_tiles.priority) {
+      tiles_uniform<true>(start, cols, out, mask);
+    } else {
+      tiles_uniform<false>(start, cols, out, mask);
+    }
+  } else if (line_tiles.priority) {
     tiles_ssse3<true>(start, cols, out, mask);
   } else {
     tiles_ssse3<false>(start, cols, out, mask);

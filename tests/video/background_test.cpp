@@ -101,6 +101,37 @@ TEST(Background, RowsWithoutPriorityMatchThePixelRule) {
   vdp_simd = simd_here;
 }
 
+// Rows whose entries all share one palette and priority setting (as in most games), with
+// flips and patterns still mixed: each of the four settings, under both scroll locks.
+TEST(Background, RowsOfOneLookMatchThePixelRule) {
+  const int simd_here = vdp_simd;
+  for (int simd : {0, 1}) {
+    if (simd && !simd_here) continue;
+    SCOPED_TRACE(simd ? "SSSE3 tiles" : "plain tiles");
+    vdp_simd = simd;
+    random_scene(47);
+    for (int r = 0; r < 28; r++)
+      for (int k = 0; k < 32; k++) set_name_entry(r, k, uint16_t((entry_at(r, k) & ~0x1800) | (r & 3) << 11));
+    for (uint8_t lock : {0x00, 0x80})
+      for (int h : {0, 3, 8, 133, 255})
+        for (int line = 0; line < 192; line += 5) {
+          vdp_regs[0] = lock;
+          vdp_regs[8] = uint8_t(h);
+          vdp_regs[9] = 12;
+          draw_line(line);
+          for (int x = 0; x < 256; x++) {
+            uint16_t pixel;
+            uint8_t priority;
+            model_pixel(line, x, &pixel, &priority);
+            ASSERT_EQ(frame_pixel(line, x), pixel) << "reg0 " << int(lock) << " h " << h << " line " << line << " x " << x;
+            ASSERT_EQ(vdp_bg_priority[x], priority) << "reg0 " << int(lock) << " h " << h << " line " << line << " x " << x;
+          }
+          for (int x = 256; x < test_pitch; x++) ASSERT_EQ(frame_pixel(line, x), untouched) << "beyond the picture";
+        }
+  }
+  vdp_simd = simd_here;
+}
+
 // Named cases on a plain name table (no flips, background palette, pattern = column + 32 x
 // (row AND 1)), so each expectation names the column, row and tile pixel it shows.
 void plain_scene() {
