@@ -37,6 +37,18 @@ struct row_tiles {
 
 row_tiles line_tiles;  // the row of the region being drawn
 
+// The eight lines of a name-table row differ only in the row inside the tiles: the SSSE3 path
+// keeps what the entries say and, while the row's 64 bytes stay the same, only works out the
+// pixel offsets again.
+struct decoded_names {
+  uint8_t names[64];      // the name-table row line_tiles was decoded from
+  const uint8_t* at;      // where in vram, or null when line_tiles holds something else
+  uint16_t tiles[32];     // tile * 128, plus 8 under a horizontal flip
+  uint16_t flipped[32];   // 0x70 under a vertical flip, else 0
+};
+
+decoded_names line_names;  // the entries behind line_tiles on the SSSE3 path
+
 const uint8_t* name_row(int row) { return vram + (vdp_name_table & 0x3800) + (row >> 3) * 64; }
 
 void decode_row_plain(int row) {
@@ -49,6 +61,7 @@ void decode_row_plain(int row) {
     line_tiles.look[c] = line_tiles.look[c + 32] = uint16_t(entry >> 9 & 15);
   }
   line_tiles.priority = true;  // the plain tiles always work out the priority mask
+  line_names.at = nullptr;
 }
 
 // Plain tiles: the eight cache bytes read as one word (byte-reversed for a flipped tile),
@@ -112,21 +125,43 @@ void update_tile_looks() {
 // plus 8 under a horizontal flip; and the look's offset, (entry >> 11 & 3) * 64.
 static_assert(sizeof(tile_look) == 64, "the look offset is worked out as bits 11-12 times 64");
 
+bool same_names(const uint8_t* names) {
+  if (names != line_names.at) return false;
+  __m128i same = _mm_set1_epi8(-1);
+  for (int i = 0; i < 64; i += 16)
+    same = _mm_and_si128(same, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(names + i)),
+                                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(line_names.names + i))));
+  return _mm_movemask_epi8(same) == 0xFFFF;
+}
+
 void decode_row_sse2(int row) {
   const uint8_t* names = name_row(row);
   const __m128i row_offset = _mm_set1_epi16(short((row & 7) * 16));
+  if (same_names(names)) {
+    for (int c = 0; c < 32; c += 8) {
+      __m128i tile = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line_names.tiles + c));
+      __m128i flipped = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line_names.flipped + c));
+      __m128i offset = _mm_or_si128(tile, _mm_xor_si128(row_offset, flipped));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(line_tiles.pixels + c), offset);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(line_tiles.pixels + c + 32), offset);
+    }
+    return;
+  }
+  memcpy(line_names.names, names, 64);
+  line_names.at = names;
   __m128i any = _mm_setzero_si128(), differ = _mm_setzero_si128(), first = _mm_setzero_si128();
   for (int c = 0; c < 32; c += 8) {
     __m128i entries = _mm_loadu_si128(reinterpret_cast<const __m128i*>(names + 2 * c));
-    __m128i tile = _mm_slli_epi16(_mm_and_si128(entries, _mm_set1_epi16(0x1FF)), 7);
-    __m128i vflip = _mm_srai_epi16(_mm_slli_epi16(entries, 5), 15);
-    __m128i hflip = _mm_and_si128(_mm_srli_epi16(entries, 6), _mm_set1_epi16(8));
-    __m128i offset = _mm_or_si128(_mm_or_si128(tile, hflip),
-                                  _mm_xor_si128(row_offset, _mm_and_si128(vflip, _mm_set1_epi16(0x70))));
+    __m128i tile = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(entries, _mm_set1_epi16(0x1FF)), 7),
+                                _mm_and_si128(_mm_srli_epi16(entries, 6), _mm_set1_epi16(8)));
+    __m128i flipped = _mm_and_si128(_mm_srai_epi16(_mm_slli_epi16(entries, 5), 15), _mm_set1_epi16(0x70));
+    __m128i offset = _mm_or_si128(tile, _mm_xor_si128(row_offset, flipped));
     __m128i look = _mm_and_si128(_mm_srli_epi16(entries, 5), _mm_set1_epi16(0xC0));
     if (c == 0) first = _mm_shuffle_epi32(_mm_shufflelo_epi16(look, 0), 0);
     any = _mm_or_si128(any, look);
     differ = _mm_or_si128(differ, _mm_xor_si128(look, first));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(line_names.tiles + c), tile);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(line_names.flipped + c), flipped);
     for (int half = 0; half <= 32; half += 32) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(line_tiles.pixels + c + half), offset);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(line_tiles.look + c + half), look);

@@ -132,6 +132,39 @@ TEST(Background, RowsOfOneLookMatchThePixelRule) {
   vdp_simd = simd_here;
 }
 
+// The lines of one name-table row share its decoded entries: an entry written between two of
+// them (by the game, or straight into vram) shows on the next line, and so does a moved
+// name table.
+TEST(Background, EntriesWrittenBetweenLinesShowOnTheNextLine) {
+  const int simd_here = vdp_simd;
+  for (int simd : {0, 1}) {
+    if (simd && !simd_here) continue;
+    SCOPED_TRACE(simd ? "SSSE3 tiles" : "plain tiles");
+    vdp_simd = simd;
+    random_scene(77);
+    vdp_regs[8] = 3;
+    vdp_regs[9] = 0;
+    auto check_line = [](int line) {
+      draw_line(line);
+      for (int x = 0; x < 256; x++) {
+        uint16_t pixel;
+        uint8_t priority;
+        model_pixel(line, x, &pixel, &priority);
+        ASSERT_EQ(frame_pixel(line, x), pixel) << "line " << line << " x " << x;
+        ASSERT_EQ(vdp_bg_priority[x], priority) << "line " << line << " x " << x;
+      }
+    };
+    check_line(8);
+    set_name_entry(1, 5, uint16_t(entry_at(1, 5) ^ 0x1E01));  // another pattern, both flips, palette, priority
+    check_line(9);
+    set_name_entry(1, 31, uint16_t(entry_at(1, 31) ^ 0x0800));
+    check_line(10);
+    vdp_register_write(2, 0xF1);  // the name table at 0x0000: other entries for the same row
+    check_line(11);
+  }
+  vdp_simd = simd_here;
+}
+
 // Named cases on a plain name table (no flips, background palette, pattern = column + 32 x
 // (row AND 1)), so each expectation names the column, row and tile pixel it shows.
 void plain_scene() {
