@@ -135,7 +135,7 @@ int walk_line(int line, const uint8_t* table, const sprite_rules& r, sprite_span
 // during the lines of a frame, the rest of that frame walks line by line instead.
 sprite_span line_spans[192][64];  // by line: the sprites shown, in walk order
 uint8_t line_span_count[192];     // the length of each line's list
-uint8_t spans_table[192];         // table bytes 0-63 and 128-255 the lists were built from
+alignas(16) uint8_t spans_table[192];  // table bytes 0-63 and 128-255 the lists were built from
 unsigned spans_key;               // sprite_rules::key they were built for; 0 before the first build
 int spans_line = 255;             // the line that built them; a later line of the same frame walks alone
 sprite_span walked_spans[64];     // one line walked on its own
@@ -163,7 +163,7 @@ bool spans_current(const uint8_t* table, unsigned key) {
   for (int i = 0; i < 12; i++) {
     const uint8_t* now = table + (i < 4 ? 16 * i : 16 * i + 64);
     same = _mm_and_si128(same, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(now)),
-                                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(spans_table + 16 * i))));
+                                              _mm_load_si128(reinterpret_cast<const __m128i*>(spans_table + 16 * i))));
   }
   return _mm_movemask_epi8(same) == 0xFFFF;
 #else
