@@ -117,14 +117,38 @@ bool span_of(const uint8_t* table, int i, int row, const sprite_rules& r, sprite
   return true;
 }
 
-// The walk of one line: sprites 0, 1, ... up to the first Y of 208, those crossing the line
-// (a Y above 240 is negative, and (line - Y) AND 255 is then the row inside the sprite just
-// as for any other Y), as long as the budget lasts.
+// The sprites crossing a line, one bit each, found without a branch per sprite; bits end
+// before the first Y of 208. A Y above 240 is negative, and (line - Y) AND 255 is then the
+// row inside the sprite just as for any other Y; rows from the height up are outside.
+uint64_t sprites_crossing(const uint8_t* table, int line, int height) {
+  uint64_t crossing = 0, end = 0;
+#if defined(VDP_X86)
+  const __m128i line_bytes = _mm_set1_epi8(char(line)), last_row = _mm_set1_epi8(char(height - 1));
+  const __m128i terminator = _mm_set1_epi8(char(208));
+  for (int i = 0; i < 64; i += 16) {
+    __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(table + i));
+    __m128i row = _mm_sub_epi8(line_bytes, y);
+    __m128i inside = _mm_cmpeq_epi8(_mm_min_epu8(row, last_row), row);
+    crossing |= uint64_t(uint16_t(_mm_movemask_epi8(inside))) << i;
+    end |= uint64_t(uint16_t(_mm_movemask_epi8(_mm_cmpeq_epi8(y, terminator)))) << i;
+  }
+#else
+  for (int i = 0; i < 64; i++) {
+    crossing |= uint64_t(uint8_t(line - table[i]) < height) << i;
+    end |= uint64_t(table[i] == 208) << i;
+  }
+#endif
+  if (end) crossing &= (end & -end) - 1;
+  return crossing;
+}
+
+// The walk of one line: the crossing sprites in order, as long as the budget lasts.
 int walk_line(int line, const uint8_t* table, const sprite_rules& r, sprite_span* spans) {
   int count = 0;
-  for (int i = 0; i < 64 && table[i] != 208 && count < r.budget; i++) {
-    int row = uint8_t(line - table[i]);
-    if (row < r.height && span_of(table, i, row, r, spans[count])) count++;
+  for (uint64_t crossing = sprites_crossing(table, line, r.height); crossing && count < r.budget;
+       crossing &= crossing - 1) {
+    int i = __builtin_ctzll(crossing);
+    if (span_of(table, i, uint8_t(line - table[i]), r, spans[count])) count++;
   }
   return count;
 }
