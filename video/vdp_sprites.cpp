@@ -1,5 +1,6 @@
 // The sprites of one line: the walk of the attribute table with its budget, shift, left clip
 // and 8 x 16 mode, drawing over the background and detecting collisions.
+#include <algorithm>
 #include <cstring>
 
 #include "video/vdp.h"
@@ -171,11 +172,15 @@ void build_spans(const uint8_t* table, const sprite_rules& r, int line) {
   spans_line = line;
   memset(line_span_count, 0, sizeof line_span_count);
   for (int i = 0; i < 64 && table[i] != 208; i++) {
+    // The rows on lines 0-191: from row 0 for a Y up to 191; for a larger Y (below the
+    // picture, or negative) from row 256 - Y on, which lines 0, 1, ... show.
+    const int y = table[i];
+    const int first = y < 192 ? 0 : 256 - y, end = y < 192 ? std::min(r.height, 192 - y) : r.height;
     sprite_span span;
-    if (!span_of(table, i, 0, r, span)) continue;
-    for (int row = 0; row < r.height; row++, span.source += 8) {
-      int shown_on = uint8_t(table[i] + row);
-      if (shown_on < 192 && line_span_count[shown_on] < r.budget) line_spans[shown_on][line_span_count[shown_on]++] = span;
+    if (first >= end || !span_of(table, i, first, r, span)) continue;
+    for (int row = first; row < end; row++, span.source += 8) {
+      const int shown_on = (y + row) & 255;
+      if (line_span_count[shown_on] < r.budget) line_spans[shown_on][line_span_count[shown_on]++] = span;
     }
   }
 }

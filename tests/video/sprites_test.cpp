@@ -204,6 +204,30 @@ TEST(Sprites, MovedSpritesAreSeenOnTheNextLine) {
   vdp_simd = simd_here;
 }
 
+// A whole frame in line order, as the scheduler draws it: the walks built at line 0 reach the
+// last line and wrap a sprite with Y above 240 to the top.
+TEST(Sprites, AFrameInLineOrderShowsTheTopAndBottomRows) {
+  const int simd_here = vdp_simd;
+  for (int simd : {0, 1}) {
+    if (simd && !simd_here) continue;
+    SCOPED_TRACE(simd ? "SSSE3 sprites" : "plain sprites");
+    vdp_simd = simd;
+    sprite_scene();
+    vdp_regs[1] = 0x40;
+    set_sprite(0, 184, 30, 2);
+    set_sprite(1, 250, 60, 2);
+    set_sprite(2, 208, 0, 0);
+    for (int line = 0; line < 192; line++) vdp_draw_sprites(line, video_frame_surface.pixels, test_pitch);
+    EXPECT_EQ(shown(0, 60, 8), "77777777");
+    EXPECT_EQ(shown(1, 60, 8), "88888888");
+    EXPECT_EQ(shown(2, 60, 8), "........");
+    EXPECT_EQ(shown(183, 30, 8), "........");
+    EXPECT_EQ(shown(184, 30, 8), "11111111");
+    EXPECT_EQ(shown(191, 30, 8), "88888888");
+  }
+  vdp_simd = simd_here;
+}
+
 TEST(Sprites, CheckingPassRestsWhileTheBitIsSet) {
   sprite_scene();
   vdp_regs[1] = 0x40;
