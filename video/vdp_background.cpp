@@ -249,7 +249,7 @@ void region_plain(int row, int start, int cols, int fine, uint16_t* out, uint8_t
 }
 
 #if defined(VDP_X86)
-__attribute__((target("ssse3"))) void region_ssse3(int row, int start, int cols, int fine, uint16_t* out,
+__attribute__((target("ssse3"))) inline void region_ssse3(int row, int start, int cols, int fine, uint16_t* out,
                                                    uint8_t* mask) {
   decode_row_sse2(row);
   if (fine) {
@@ -272,28 +272,41 @@ __attribute__((target("ssse3"))) void region_ssse3(int row, int start, int cols,
 }
 #endif
 
-void draw_region(int row, int start, int cols, int fine, int x0, uint16_t* line_image) {
-#if defined(VDP_X86)
-  if (vdp_simd) {
-    region_ssse3(row, start, cols, fine, line_image + x0, vdp_bg_priority + x0);
-    return;
-  }
-#endif
-  region_plain(row, start, cols, fine, line_image + x0, vdp_bg_priority + x0);
+// What the registers make of a line: the name-table row, the column at the left edge and the
+// fine scroll of its left region, and whether the right eight columns scroll only sideways.
+struct line_scroll {
+  int row, start, fine;
+  bool lock_right;
+};
+
+inline line_scroll scroll_of(int line) {
+  int h = ((vdp_regs[0] & 0x40) && line < 16) ? 0 : vdp_regs[8];
+  return {int((unsigned(line) + vdp_regs[9]) % 224), (32 - ((h + 7) >> 3)) & 31, h & 7, (vdp_regs[0] & 0x80) != 0};
 }
+
+void background_plain(int line, uint16_t* line_image) {
+  const line_scroll s = scroll_of(line);
+  region_plain(s.row, s.start, s.lock_right ? 24 : 32, s.fine, line_image, vdp_bg_priority);
+  if (s.lock_right) region_plain(line, s.start + 24, 8, s.fine, line_image + 192, vdp_bg_priority + 192);
+}
+
+#if defined(VDP_X86)
+__attribute__((target("ssse3"))) void background_ssse3(int line, uint16_t* line_image) {
+  update_tile_looks();
+  const line_scroll s = scroll_of(line);
+  region_ssse3(s.row, s.start, s.lock_right ? 24 : 32, s.fine, line_image, vdp_bg_priority);
+  if (s.lock_right) region_ssse3(line, s.start + 24, 8, s.fine, line_image + 192, vdp_bg_priority + 192);
+}
+#endif
 }  // namespace
 
 void vdp_draw_background(int line, uint16_t* image, int pitch) {
   // Every pixel of the line is drawn, and with it its place in vdp_bg_priority.
 #if defined(VDP_X86)
-  if (vdp_simd) update_tile_looks();
+  if (vdp_simd) {
+    background_ssse3(line, image + line * pitch);
+    return;
+  }
 #endif
-  uint16_t* line_image = image + line * pitch;
-  int h = ((vdp_regs[0] & 0x40) && line < 16) ? 0 : vdp_regs[8];
-  int fine = h & 7;
-  int start = (32 - ((h + 7) >> 3)) & 31;
-  bool lock_right = vdp_regs[0] & 0x80;
-  int row = (unsigned(line) + vdp_regs[9]) % 224;
-  draw_region(row, start, lock_right ? 24 : 32, fine, 0, line_image);
-  if (lock_right) draw_region(line, start + 24, 8, fine, 192, line_image);
+  background_plain(line, image + line * pitch);
 }
