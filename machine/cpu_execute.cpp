@@ -58,7 +58,7 @@ inline uint16_t fetch16(unsigned& pc) {
   if ((at & 0xFF) != 0xFF) [[likely]] {
     pc = pc + 2;
     uint16_t v;
-    memcpy(&v, reinterpret_cast<const uint8_t*>(cpu_fetch_pages[at >> 8] + at), 2);
+    memcpy(&v, reinterpret_cast<const uint8_t*>(cpu_pages.fetch[at >> 8] + at), 2);
     return v;
   }
   const uint8_t low = fetch(pc);

@@ -47,11 +47,15 @@ inline bool cpu_in_run;          // true inside cpu_execute
 
 // The memory map as the interpreter sees it.
 // Each page pointer is the address of the page's bytes minus the page's start, so the full CPU
-// address indexes it without masking.
-inline uintptr_t cpu_fetch_pages[257];  // instruction bytes per 256-byte page; the last is page 0
-                                        // again, for operands past 0xFFFF
-inline uintptr_t cpu_read_pages[256];   // data reads per page; 0: through the read ranges
-inline uintptr_t cpu_write_pages[256];  // data writes per page; 0: through the write ranges
+// address indexes it without masking. The three tables share one block, so the interpreter
+// reaches all of them from one base address.
+struct cpu_page_map {
+  uintptr_t fetch[257];  // instruction bytes per 256-byte page; the last is page 0 again, for
+                         // operands past 0xFFFF
+  uintptr_t read[256];   // data reads per page; 0: through the read ranges
+  uintptr_t write[256];  // data writes per page; 0: through the write ranges
+};
+inline cpu_page_map cpu_pages;
 uint8_t cpu_read_ranges(uint16_t address);
 void cpu_write_ranges(uint16_t address, uint8_t value);
 uint8_t cpu_port_read(uint16_t port);
@@ -79,14 +83,14 @@ inline void cpu_set_pair(int at, uint16_t v) { memcpy(cpu_regs + at, &v, 2); }
 // The address is widened first, so the page index is a plain 32-bit shift.
 inline uint8_t cpu_read(uint16_t a) {
   const unsigned at = a;
-  const uintptr_t page = cpu_read_pages[at >> 8];
+  const uintptr_t page = cpu_pages.read[at >> 8];
   if (page) [[likely]]
     return *reinterpret_cast<const uint8_t*>(page + at);
   return cpu_read_ranges(a);
 }
 inline void cpu_write(uint16_t a, uint8_t v) {
   const unsigned at = a;
-  const uintptr_t page = cpu_write_pages[at >> 8];
+  const uintptr_t page = cpu_pages.write[at >> 8];
   if (page) [[likely]] {
     *reinterpret_cast<uint8_t*>(page + at) = v;
     return;
@@ -97,7 +101,7 @@ inline void cpu_write(uint16_t a, uint8_t v) {
 // byte, low first.
 inline uint16_t cpu_read16(uint16_t a) {
   const unsigned at = a;
-  const uintptr_t page = cpu_read_pages[at >> 8];
+  const uintptr_t page = cpu_pages.read[at >> 8];
   if ((at & 0xFF) != 0xFF && page) [[likely]] {
     uint16_t v;
     memcpy(&v, reinterpret_cast<const uint8_t*>(page + at), 2);
@@ -107,7 +111,7 @@ inline uint16_t cpu_read16(uint16_t a) {
 }
 inline void cpu_write16(uint16_t a, uint16_t v) {
   const unsigned at = a;
-  const uintptr_t page = cpu_write_pages[at >> 8];
+  const uintptr_t page = cpu_pages.write[at >> 8];
   if ((at & 0xFF) != 0xFF && page) [[likely]] {
     memcpy(reinterpret_cast<uint8_t*>(page + at), &v, 2);
     return;
@@ -118,7 +122,7 @@ inline void cpu_write16(uint16_t a, uint16_t v) {
 
 // An operand byte; cpu_fetch_opcode is an M1 cycle and counts R.
 inline uint8_t cpu_fetch_at(unsigned address) {  // address below 0x10100
-  return *reinterpret_cast<const uint8_t*>(cpu_fetch_pages[address >> 8] + address);
+  return *reinterpret_cast<const uint8_t*>(cpu_pages.fetch[address >> 8] + address);
 }
 inline uint8_t cpu_fetch() {
   const uint16_t pc = cpu_pc++;
@@ -137,7 +141,7 @@ inline uint16_t cpu_fetch16() {
 inline void cpu_push(uint16_t v) {
   const unsigned sp = uint16_t(cpu_pair(cpu_at_sp) - 2);
   cpu_set_pair(cpu_at_sp, uint16_t(sp));
-  const uintptr_t page = cpu_write_pages[sp >> 8];
+  const uintptr_t page = cpu_pages.write[sp >> 8];
   if ((sp & 0xFF) != 0xFF && page) [[likely]] {
     memcpy(reinterpret_cast<uint8_t*>(page + sp), &v, 2);
     return;

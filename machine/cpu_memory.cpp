@@ -42,12 +42,12 @@ uintptr_t direct_page(const map_range* r, int page) {
 
 void resolve_read_page(int page) {
   const map_range* r = first_overlap(read_ranges, read_range_count, page);
-  cpu_read_pages[page] = r ? direct_page(r, page) : page_entry(unmapped_page.data(), uint16_t(page << 8));
+  cpu_pages.read[page] = r ? direct_page(r, page) : page_entry(unmapped_page.data(), uint16_t(page << 8));
 }
 
 void resolve_write_page(int page) {
   const map_range* r = first_overlap(write_ranges, write_range_count, page);
-  cpu_write_pages[page] = r ? direct_page(r, page) : page_entry(dropped_writes, uint16_t(page << 8));
+  cpu_pages.write[page] = r ? direct_page(r, page) : page_entry(dropped_writes, uint16_t(page << 8));
 }
 
 const map_range* find(const map_range* list, int count, uint16_t a) {
@@ -62,7 +62,7 @@ void whole_pages(uint16_t first, uint16_t last, int& page_first, int& page_last)
   page_last = ((last + 1) >> 8) - 1;
 }
 
-void mirror_fetch_pages() { cpu_fetch_pages[256] = cpu_fetch_pages[0] - 0x10000; }
+void mirror_fetch_pages() { cpu_pages.fetch[256] = cpu_pages.fetch[0] - 0x10000; }
 
 bool valid_range(uint16_t first, uint16_t last, int kind, const void* target) {
   return first <= last && target && (kind == cpu_range_buffer || kind == cpu_range_handler);
@@ -72,8 +72,8 @@ bool valid_range(uint16_t first, uint16_t last, int kind, const void* target) {
 void cpu_memmap_begin() {
   read_range_count = write_range_count = 0;
   for (int p = 0; p < 256; ++p) {
-    cpu_fetch_pages[p] = cpu_read_pages[p] = page_entry(unmapped_page.data(), uint16_t(p << 8));
-    cpu_write_pages[p] = page_entry(dropped_writes, uint16_t(p << 8));
+    cpu_pages.fetch[p] = cpu_pages.read[p] = page_entry(unmapped_page.data(), uint16_t(p << 8));
+    cpu_pages.write[p] = page_entry(dropped_writes, uint16_t(p << 8));
   }
   mirror_fetch_pages();
   port_in = nullptr;
@@ -84,7 +84,7 @@ void cpu_page_fetch(uint16_t first, uint16_t last, const uint8_t* base) {
   if (!base) return;
   int p0, p1;
   whole_pages(first, last, p0, p1);
-  for (int p = p0; p <= p1; ++p) cpu_fetch_pages[p] = page_entry(base, first);
+  for (int p = p0; p <= p1; ++p) cpu_pages.fetch[p] = page_entry(base, first);
   mirror_fetch_pages();
 }
 
@@ -92,7 +92,7 @@ void cpu_page_read(uint16_t first, uint16_t last, const uint8_t* base) {
   if (!base) return;
   int p0, p1;
   whole_pages(first, last, p0, p1);
-  for (int p = p0; p <= p1; ++p) cpu_read_pages[p] = page_entry(base, first);
+  for (int p = p0; p <= p1; ++p) cpu_pages.read[p] = page_entry(base, first);
 }
 
 // A new range re-resolves the pages it touches; earlier ranges keep their priority there.

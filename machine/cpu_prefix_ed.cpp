@@ -50,7 +50,7 @@ int repeat_load(uint8_t op) {
   int done = start;
   uint8_t v;
   for (;;) {
-    const uintptr_t from = cpu_read_pages[hl >> 8], to = cpu_write_pages[de >> 8];
+    const uintptr_t from = cpu_pages.read[hl >> 8], to = cpu_pages.write[de >> 8];
     if (from && to) [[likely]] {
       v = *reinterpret_cast<const uint8_t*>(from + hl);
       *reinterpret_cast<uint8_t*>(to + de) = v;
