@@ -167,10 +167,6 @@ constexpr std::array<uint8_t, 256> cpu_make_flags(int kind) {  // 0 SZ53, 1 SZ53
   }
   return t;
 }
-inline constexpr std::array<uint8_t, 256> cpu_sz53 = cpu_make_flags(0);
-inline constexpr std::array<uint8_t, 256> cpu_sz53p = cpu_make_flags(1);
-inline constexpr std::array<uint8_t, 256> cpu_inc_flags = cpu_make_flags(2);  // by result; C kept apart
-inline constexpr std::array<uint8_t, 256> cpu_dec_flags = cpu_make_flags(3);  // by result; C kept apart
 
 inline uint8_t& cpu_reg_a() { return cpu_regs[cpu_at_a]; }
 inline uint8_t& cpu_reg_f() { return cpu_regs[cpu_at_f]; }
@@ -191,8 +187,22 @@ constexpr std::array<uint8_t, 32> cpu_make_carry_flags(bool subtract) {
   }
   return t;
 }
-inline constexpr std::array<uint8_t, 32> cpu_add_carries = cpu_make_carry_flags(false);
-inline constexpr std::array<uint8_t, 32> cpu_sub_carries = cpu_make_carry_flags(true);
+
+// All flag tables in one block, so an instruction using two of them needs one base address.
+struct cpu_flag_tables {
+  std::array<uint8_t, 256> sz53, sz53p;
+  std::array<uint8_t, 256> inc, dec;  // by result; C kept apart
+  std::array<uint8_t, 32> add_carries, sub_carries;
+};
+inline constexpr cpu_flag_tables cpu_flag_table = {cpu_make_flags(0), cpu_make_flags(1), cpu_make_flags(2),
+                                                   cpu_make_flags(3), cpu_make_carry_flags(false),
+                                                   cpu_make_carry_flags(true)};
+inline constexpr const std::array<uint8_t, 256>& cpu_sz53 = cpu_flag_table.sz53;
+inline constexpr const std::array<uint8_t, 256>& cpu_sz53p = cpu_flag_table.sz53p;
+inline constexpr const std::array<uint8_t, 256>& cpu_inc_flags = cpu_flag_table.inc;
+inline constexpr const std::array<uint8_t, 256>& cpu_dec_flags = cpu_flag_table.dec;
+inline constexpr const std::array<uint8_t, 32>& cpu_add_carries = cpu_flag_table.add_carries;
+inline constexpr const std::array<uint8_t, 32>& cpu_sub_carries = cpu_flag_table.sub_carries;
 inline uint8_t cpu_carries(const std::array<uint8_t, 32>& table, int a, int v, int r) {
   return table[(unsigned(a ^ v ^ r) >> 4) & 0x1F];
 }
