@@ -49,12 +49,12 @@ void build_busy_scene(bool priority, bool one_look = false) {
   vdp_sprite_limit = 0;
 }
 
-// Frames of the scene built last: simd 1 takes the SSSE3 paths where the processor has them,
-// 0 the plain paths; drawn 0 skips the frame, so lines only check collisions (found again
+// Frames of the scene built last: simd 2 takes the SSSE3 and AVX2 paths where the processor
+// has them, 1 only the SSSE3 paths, 0 the plain paths; drawn 0 skips the frame, so lines only check collisions (found again
 // every frame: the bit is cleared as a status read would).
-void compose_frames(benchmark::State& state, bool simd, bool drawn) {
+void compose_frames(benchmark::State& state, int simd, bool drawn) {
   const int simd_here = vdp_simd;
-  vdp_simd = simd ? simd_here : 0;
+  vdp_simd = simd < simd_here ? simd : simd_here;
   int frame = 0;
   for (auto _ : state) {
     vdp_regs[8] = uint8_t(frame++);
@@ -70,18 +70,19 @@ void compose_frames(benchmark::State& state, bool simd, bool drawn) {
 // priority 0: no entry has the priority bit.
 void BM_compose_busy_frame(benchmark::State& state) {
   build_busy_scene(state.range(1) != 0);
-  compose_frames(state, state.range(0) != 0, state.range(2) != 0);
+  compose_frames(state, int(state.range(0)), state.range(2) != 0);
 }
 BENCHMARK(BM_compose_busy_frame)
     ->ArgNames({"simd", "priority", "drawn"})
+    ->Args({2, 1, 1})
     ->Args({1, 1, 1})
     ->Args({0, 1, 1})
-    ->Args({1, 0, 1})
-    ->Args({1, 1, 0});
+    ->Args({2, 0, 1})
+    ->Args({2, 1, 0});
 
 void BM_compose_one_look_frame(benchmark::State& state) {
   build_busy_scene(false, true);
-  compose_frames(state, state.range(0) != 0, true);
+  compose_frames(state, int(state.range(0)), true);
 }
-BENCHMARK(BM_compose_one_look_frame)->ArgName("simd")->Arg(1)->Arg(0);
+BENCHMARK(BM_compose_one_look_frame)->ArgName("simd")->Arg(2)->Arg(0);
 }  // namespace

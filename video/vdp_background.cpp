@@ -11,14 +11,15 @@ namespace {
 int detect_simd() {
 #if defined(VDP_X86)
   __builtin_cpu_init();
-  return __builtin_cpu_supports("ssse3") ? 1 : 0;
+  if (!__builtin_cpu_supports("ssse3")) return 0;
+  return __builtin_cpu_supports("avx2") ? 2 : 1;
 #else
   return 0;
 #endif
 }
 }  // namespace
 
-int vdp_simd = detect_simd();  // nonzero: the SSSE3 paths are taken
+int vdp_simd = detect_simd();  // 1: the SSSE3 paths are taken; 2: and AVX2 for mixed rows
 
 namespace {
 // Attribute bits of a name-table entry after shifting it right by 9.
@@ -31,8 +32,10 @@ struct row_tiles {
                         // SSSE3 path in vdp_tile_rows, the mirrored half for a flipped tile
   uint16_t look[64];    // entry bits 9-12: horizontal flip, vertical flip, palette, priority;
                         // on the SSSE3 path the byte offset in tile_looks of bits 11-12
+  uint16_t pair[64];    // AVX2 path: the byte offset in pair_looks of columns c and c + 1
   bool priority;        // some entry of the row has the priority bit
   bool uniform;         // SSSE3 path: every entry of the row has the same palette and priority
+  bool paired;          // pair holds the offsets for the entries in look
 };
 
 row_tiles line_tiles;  // the row of the region being drawn
@@ -100,6 +103,14 @@ struct alignas(64) tile_look {
 };
 
 tile_look tile_looks[4];          // by entry bits 11-12, built for tile_looks_palette
+
+// Two looks side by side, one for each 128-bit lane: two tiles of different looks are looked
+// up by one AVX2 shuffle.
+struct alignas(128) pair_look {
+  uint8_t low[32], high[32], priority[32];
+};
+
+pair_look pair_looks[16];         // by the left tile's bits 11-12 times 4 plus the right tile's
 uint16_t tile_looks_palette[32];  // host_palette as it was when tile_looks was built
 bool tile_looks_built;            // false until the first build
 
@@ -107,6 +118,16 @@ __attribute__((target("ssse3"))) void build_tile_looks() {
   const vdp_palette_bytes halves[2] = {vdp_palette_split(host_palette + 16), vdp_palette_split(host_palette)};
   for (int bits = 0; bits < 4; bits++)
     tile_looks[bits] = {halves[bits & 1].low, halves[bits & 1].high, _mm_set1_epi8(char((bits & 2) ? 0xFF : 0))};
+  for (int pair = 0; pair < 16; pair++) {
+    const tile_look& left = tile_looks[pair >> 2];
+    const tile_look& right = tile_looks[pair & 3];
+    memcpy(pair_looks[pair].low, &left.low, 16);
+    memcpy(pair_looks[pair].low + 16, &right.low, 16);
+    memcpy(pair_looks[pair].high, &left.high, 16);
+    memcpy(pair_looks[pair].high + 16, &right.high, 16);
+    memcpy(pair_looks[pair].priority, &left.priority, 16);
+    memcpy(pair_looks[pair].priority + 16, &right.priority, 16);
+  }
   memcpy(tile_looks_palette, host_palette, sizeof tile_looks_palette);
   tile_looks_built = true;
 }
@@ -167,6 +188,7 @@ void decode_row_sse2(int row) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(line_tiles.look + c + half), look);
     }
   }
+  line_tiles.paired = false;
   line_tiles.priority = _mm_movemask_epi8(any) & 0x5555;  // look bit 7: priority
   line_tiles.uniform = _mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) == 0xFFFF;
 }
@@ -230,6 +252,59 @@ __attribute__((target("ssse3"))) inline void tiles_uniform(int column, int count
   }
   if (i < count) tiles_ssse3<with_priority>(column + i, 1, out + 8 * i, mask + 8 * i);
 }
+
+// The pair offsets of the row: look offsets are (bits 11-12) * 64 and pair_look is 128 bytes,
+// so the pair of columns c and c + 1 is at look[c] * 8 + look[c + 1] * 2. The row is stored
+// twice over, so column 64 is column 0 again.
+static_assert(sizeof(pair_look) == 128, "the pair offset is worked out as a pair index times 128");
+
+__attribute__((target("ssse3"))) void build_pairs() {
+  const __m128i* looks = reinterpret_cast<const __m128i*>(line_tiles.look);
+  for (int c = 0; c < 64; c += 8) {
+    __m128i here = _mm_loadu_si128(looks + c / 8), next = _mm_loadu_si128(looks + ((c + 8) & 63) / 8);
+    __m128i right = _mm_alignr_epi8(next, here, 2);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(line_tiles.pair + c),
+                     _mm_add_epi16(_mm_slli_epi16(here, 3), _mm_slli_epi16(right, 1)));
+  }
+  line_tiles.paired = true;
+}
+
+// Whole tiles of a mixed row two at a time: each 128-bit lane holds one tile's indices and is
+// looked up in that tile's own palette.
+template <bool with_priority>
+__attribute__((target("avx2"))) inline void tiles_avx2(int column, int count, uint16_t* out, uint8_t* mask) {
+  if (!line_tiles.paired) build_pairs();
+  const char* pairs = reinterpret_cast<const char*>(pair_looks);
+  int i = 0;
+#pragma GCC unroll 2
+  for (; i + 2 <= count; i += 2) {
+    const pair_look& look = *reinterpret_cast<const pair_look*>(pairs + line_tiles.pair[column + i]);
+    __m128i left = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(vdp_tile_rows + line_tiles.pixels[column + i]));
+    __m128i right =
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(vdp_tile_rows + line_tiles.pixels[column + i + 1]));
+    __m256i indices = _mm256_inserti128_si256(_mm256_castsi128_si256(left), right, 1);
+    __m256i low = _mm256_shuffle_epi8(_mm256_load_si256(reinterpret_cast<const __m256i*>(look.low)), indices);
+    __m256i high = _mm256_shuffle_epi8(_mm256_load_si256(reinterpret_cast<const __m256i*>(look.high)), indices);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * i), _mm256_unpacklo_epi8(low, high));
+    __m128i covered = _mm_setzero_si128();
+    if (with_priority) {
+      __m256i opaque_covered =
+          _mm256_andnot_si256(_mm256_cmpeq_epi8(indices, _mm256_setzero_si256()),
+                              _mm256_load_si256(reinterpret_cast<const __m256i*>(look.priority)));
+      covered = _mm256_castsi256_si128(_mm256_permute4x64_epi64(opaque_covered, 0x08));  // bytes 0-7, 16-23
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(mask + 8 * i), covered);
+  }
+  if (i < count) tiles_ssse3<with_priority>(column + i, 1, out + 8 * i, mask + 8 * i);
+}
+
+__attribute__((target("avx2"))) void tiles_pairs(int column, int count, uint16_t* out, uint8_t* mask) {
+  if (line_tiles.priority) {
+    tiles_avx2<true>(column, count, out, mask);
+  } else {
+    tiles_avx2<false>(column, count, out, mask);
+  }
+}
 #endif
 
 // `cols` columns of the picture from `out` on, showing name-table columns from `start` on moved
@@ -264,6 +339,8 @@ __attribute__((target("ssse3"))) inline void region_ssse3(int row, int start, in
     } else {
       tiles_uniform<false>(start, cols, out, mask);
     }
+  } else if (vdp_simd > 1) {
+    tiles_pairs(start, cols, out, mask);
   } else if (line_tiles.priority) {
     tiles_ssse3<true>(start, cols, out, mask);
   } else {

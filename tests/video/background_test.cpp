@@ -8,6 +8,13 @@
 
 namespace {
 
+// vdp_simd 0, 1 and 2: mixed rows drawn a tile at a time plainly, with SSSE3, and two tiles a
+// time with AVX2.
+const char* tiles_path(int simd) {
+  static const char* const names[] = {"plain tiles", "SSSE3 tiles", "AVX2 tile pairs"};
+  return names[simd];
+}
+
 uint16_t entry_at(int row, int column) {
   uint32_t at = vdp_name_table + row * 64 + column * 2;
   return uint16_t(vram[at] | vram[at + 1] << 8);
@@ -61,9 +68,9 @@ void check_every_scroll() {
 
 TEST(Background, EveryScrollMatchesThePixelRule) {
   const int simd_here = vdp_simd;
-  for (int simd : {0, 1}) {
-    if (simd && !simd_here) continue;
-    SCOPED_TRACE(simd ? "SSSE3 tiles" : "plain tiles");
+  for (int simd : {0, 1, 2}) {
+    if (simd > simd_here) continue;
+    SCOPED_TRACE(tiles_path(simd));
     vdp_simd = simd;
     check_every_scroll();
   }
@@ -74,9 +81,9 @@ TEST(Background, EveryScrollMatchesThePixelRule) {
 // under both scroll locks the pixels and the priority mask still follow the pixel rule.
 TEST(Background, RowsWithoutPriorityMatchThePixelRule) {
   const int simd_here = vdp_simd;
-  for (int simd : {0, 1}) {
-    if (simd && !simd_here) continue;
-    SCOPED_TRACE(simd ? "SSSE3 tiles" : "plain tiles");
+  for (int simd : {0, 1, 2}) {
+    if (simd > simd_here) continue;
+    SCOPED_TRACE(tiles_path(simd));
     vdp_simd = simd;
     random_scene(31);
     for (int r = 0; r < 28; r++)
@@ -105,9 +112,9 @@ TEST(Background, RowsWithoutPriorityMatchThePixelRule) {
 // flips and patterns still mixed: each of the four settings, under both scroll locks.
 TEST(Background, RowsOfOneLookMatchThePixelRule) {
   const int simd_here = vdp_simd;
-  for (int simd : {0, 1}) {
-    if (simd && !simd_here) continue;
-    SCOPED_TRACE(simd ? "SSSE3 tiles" : "plain tiles");
+  for (int simd : {0, 1, 2}) {
+    if (simd > simd_here) continue;
+    SCOPED_TRACE(tiles_path(simd));
     vdp_simd = simd;
     random_scene(47);
     for (int r = 0; r < 28; r++)
@@ -137,9 +144,9 @@ TEST(Background, RowsOfOneLookMatchThePixelRule) {
 // name table.
 TEST(Background, EntriesWrittenBetweenLinesShowOnTheNextLine) {
   const int simd_here = vdp_simd;
-  for (int simd : {0, 1}) {
-    if (simd && !simd_here) continue;
-    SCOPED_TRACE(simd ? "SSSE3 tiles" : "plain tiles");
+  for (int simd : {0, 1, 2}) {
+    if (simd > simd_here) continue;
+    SCOPED_TRACE(tiles_path(simd));
     vdp_simd = simd;
     random_scene(77);
     vdp_regs[8] = 3;
