@@ -46,7 +46,7 @@ void vdp_flush_tiles();
 void vdp_rebuild_tiles();
 
 // Background layer.
-extern int vdp_simd;                  // nonzero: whole tiles and sprites drawn with SSSE3
+extern int vdp_simd;                  // 1: whole tiles and sprites drawn with SSSE3; 2: with AVX2 too
 extern uint8_t vdp_bg_priority[256];  // 0xFF where a priority background pixel covers sprites
 void vdp_draw_background(int line, uint16_t* image, int pitch);
 

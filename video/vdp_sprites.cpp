@@ -233,7 +233,8 @@ void walk_plain(const sprite_span* spans, int count, uint16_t* image) {
 
 #if defined(VDP_X86)
 template <bool draw>
-__attribute__((target("ssse3"))) void walk_ssse3(const sprite_span* spans, int count, uint16_t* image) {
+__attribute__((target("ssse3"), always_inline)) inline void walk_vector(const sprite_span* spans, int count,
+                                                                        uint16_t* image) {
   clear_sprite_mask();
   vdp_palette_bytes colours{};
   if (draw) colours = vdp_palette_split(host_palette);
@@ -248,12 +249,31 @@ __attribute__((target("ssse3"))) void walk_ssse3(const sprite_span* spans, int c
   }
   if (_mm_movemask_epi8(collided)) vdp_status |= 0x20;
 }
+
+// The same pass compiled twice: with AVX2 the three-operand forms spare the register copies.
+template <bool draw>
+__attribute__((target("ssse3"))) void walk_ssse3(const sprite_span* spans, int count, uint16_t* image) {
+  walk_vector<draw>(spans, count, image);
+}
+
+template <bool draw>
+__attribute__((target("avx2"))) void walk_avx2(const sprite_span* spans, int count, uint16_t* image) {
+  walk_vector<draw>(spans, count, image);
+}
 #endif
 
 void walk_sprites(int line, uint16_t* image) {
   int count;
   const sprite_span* spans = line_walk(line, count);
 #if defined(VDP_X86)
+  if (vdp_simd > 1) {
+    if (image) {
+      walk_avx2<true>(spans, count, image);
+    } else {
+      walk_avx2<false>(spans, count, nullptr);
+    }
+    return;
+  }
   if (vdp_simd) {
     if (image) {
       walk_ssse3<true>(spans, count, image);

@@ -8,6 +8,11 @@
 #include "video_test.h"
 
 namespace {
+// vdp_simd 0, 1 and 2: the sprite passes plain, with SSSE3, and the same compiled for AVX2.
+const char* sprites_path(int simd) {
+  static const char* const names[] = {"plain sprites", "SSSE3 sprites", "AVX2 sprites"};
+  return names[simd];
+}
 
 struct Sprite {
   int y, x, pattern;
@@ -134,9 +139,9 @@ TEST(Sprites, Walk) {
       {"8 x 8 ends after 8 lines", 0, 0, 0, 0, {{0, 90, 0x11}}, 8, {}, false},
   };
   const int simd_here = vdp_simd;
-  for (int simd : {0, 1}) {
-    if (simd && !simd_here) continue;
-    SCOPED_TRACE(simd ? "SSSE3 sprites" : "plain sprites");
+  for (int simd : {0, 1, 2}) {
+    if (simd > simd_here) continue;
+    SCOPED_TRACE(sprites_path(simd));
     vdp_simd = simd;
     for (const WalkCase& c : cases) check_walk(c);
   }
@@ -145,9 +150,9 @@ TEST(Sprites, Walk) {
 
 TEST(Sprites, BackgroundPriority) {
   const int simd_here = vdp_simd;
-  for (int simd : {0, 1}) {
-    if (simd && !simd_here) continue;
-    SCOPED_TRACE(simd ? "SSSE3 sprites" : "plain sprites");
+  for (int simd : {0, 1, 2}) {
+    if (simd > simd_here) continue;
+    SCOPED_TRACE(sprites_path(simd));
     vdp_simd = simd;
     sprite_scene();
     vdp_regs[1] = 0x40;
@@ -167,9 +172,9 @@ TEST(Sprites, BackgroundPriority) {
 // vram (as a state load leaves it) must still be seen on the next line.
 TEST(Sprites, MovedSpritesAreSeenOnTheNextLine) {
   const int simd_here = vdp_simd;
-  for (int simd : {0, 1}) {
-    if (simd && !simd_here) continue;
-    SCOPED_TRACE(simd ? "SSSE3 sprites" : "plain sprites");
+  for (int simd : {0, 1, 2}) {
+    if (simd > simd_here) continue;
+    SCOPED_TRACE(sprites_path(simd));
     vdp_simd = simd;
     sprite_scene();
     vdp_regs[1] = 0x40;
@@ -208,9 +213,9 @@ TEST(Sprites, MovedSpritesAreSeenOnTheNextLine) {
 // last line and wrap a sprite with Y above 240 to the top.
 TEST(Sprites, AFrameInLineOrderShowsTheTopAndBottomRows) {
   const int simd_here = vdp_simd;
-  for (int simd : {0, 1}) {
-    if (simd && !simd_here) continue;
-    SCOPED_TRACE(simd ? "SSSE3 sprites" : "plain sprites");
+  for (int simd : {0, 1, 2}) {
+    if (simd > simd_here) continue;
+    SCOPED_TRACE(sprites_path(simd));
     vdp_simd = simd;
     sprite_scene();
     vdp_regs[1] = 0x40;
