@@ -324,8 +324,9 @@ void region_plain(int row, int start, int cols, int fine, uint16_t* out, uint8_t
 }
 
 #if defined(VDP_X86)
-__attribute__((target("ssse3"))) inline void region_ssse3(int row, int start, int cols, int fine, uint16_t* out,
-                                                   uint8_t* mask) {
+template <bool pairs>
+__attribute__((target("ssse3"), always_inline)) inline void region_vector(int row, int start, int cols, int fine,
+                                                                          uint16_t* out, uint8_t* mask) {
   decode_row_sse2(row);
   if (fine) {
     const int last = 8 * cols - 8;
@@ -339,7 +340,7 @@ __attribute__((target("ssse3"))) inline void region_ssse3(int row, int start, in
     } else {
       tiles_uniform<false>(start, cols, out, mask);
     }
-  } else if (vdp_simd > 1) {
+  } else if (pairs) {
     tiles_pairs(start, cols, out, mask);
   } else if (line_tiles.priority) {
     tiles_ssse3<true>(start, cols, out, mask);
@@ -368,11 +369,22 @@ void background_plain(int line, uint16_t* line_image) {
 }
 
 #if defined(VDP_X86)
-__attribute__((target("ssse3"))) void background_ssse3(int line, uint16_t* line_image) {
+// `pairs`: mixed rows two tiles at a time (AVX2).
+template <bool pairs>
+__attribute__((target("ssse3"), always_inline)) inline void background_vector(int line, uint16_t* line_image) {
   update_tile_looks();
   const line_scroll s = scroll_of(line);
-  region_ssse3(s.row, s.start, s.lock_right ? 24 : 32, s.fine, line_image, vdp_bg_priority);
-  if (s.lock_right) region_ssse3(line, s.start + 24, 8, s.fine, line_image + 192, vdp_bg_priority + 192);
+  region_vector<pairs>(s.row, s.start, s.lock_right ? 24 : 32, s.fine, line_image, vdp_bg_priority);
+  if (s.lock_right) region_vector<pairs>(line, s.start + 24, 8, s.fine, line_image + 192, vdp_bg_priority + 192);
+}
+
+__attribute__((target("ssse3"))) void background_ssse3(int line, uint16_t* line_image) {
+  background_vector<false>(line, line_image);
+}
+
+// The same compiled for AVX2, whose three-operand forms also spare register copies.
+__attribute__((target("avx2"))) void background_avx2(int line, uint16_t* line_image) {
+  background_vector<true>(line, line_image);
 }
 #endif
 }  // namespace
@@ -380,6 +392,10 @@ __attribute__((target("ssse3"))) void background_ssse3(int line, uint16_t* line_
 void vdp_draw_background(int line, uint16_t* image, int pitch) {
   // Every pixel of the line is drawn, and with it its place in vdp_bg_priority.
 #if defined(VDP_X86)
+  if (vdp_simd > 1) {
+    background_avx2(line, image + line * pitch);
+    return;
+  }
   if (vdp_simd) {
     background_ssse3(line, image + line * pitch);
     return;
