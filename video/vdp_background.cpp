@@ -362,7 +362,7 @@ inline line_scroll scroll_of(int line) {
   return {int((unsigned(line) + vdp_regs[9]) % 224), (32 - ((h + 7) >> 3)) & 31, h & 7, (vdp_regs[0] & 0x80) != 0};
 }
 
-void background_plain(int line, uint16_t* line_image) {
+__attribute__((noinline)) void background_plain(int line, uint16_t* line_image) {
   const line_scroll s = scroll_of(line);
   region_plain(s.row, s.start, s.lock_right ? 24 : 32, s.fine, line_image, vdp_bg_priority);
   if (s.lock_right) region_plain(line, s.start + 24, 8, s.fine, line_image + 192, vdp_bg_priority + 192);

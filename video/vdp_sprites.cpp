@@ -160,7 +160,7 @@ int walk_line(int line, const uint8_t* table, const sprite_rules& r, sprite_span
 // during the lines of a frame, the rest of that frame walks line by line instead.
 sprite_span line_spans[192][64];  // by line: the sprites shown, in walk order
 uint8_t line_span_count[192];     // the length of each line's list
-alignas(16) uint8_t spans_table[192];  // table bytes 0-63 and 128-255 the lists were built from
+alignas(32) uint8_t spans_table[192];  // table bytes 0-63 and 128-255 the lists were built from
 unsigned spans_key;               // sprite_rules::key they were built for; 0 before the first build
 int spans_line = 255;             // the line that built them; a later line of the same frame walks alone
 sprite_span walked_spans[64];     // one line walked on its own
@@ -185,9 +185,23 @@ void build_spans(const uint8_t* table, const sprite_rules& r, int line) {
   }
 }
 
+#if defined(VDP_X86)
+// The table bytes compared with spans_table 32 at a time.
+__attribute__((target("avx2"))) bool same_table_avx2(const uint8_t* table) {
+  __m256i same = _mm256_set1_epi8(-1);
+  for (int i = 0; i < 6; i++) {
+    const uint8_t* now = table + (i < 2 ? 32 * i : 32 * i + 64);
+    same = _mm256_and_si256(same, _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(now)),
+                                                    _mm256_load_si256(reinterpret_cast<const __m256i*>(spans_table + 32 * i))));
+  }
+  return _mm256_movemask_epi8(same) == -1;
+}
+#endif
+
 bool spans_current(const uint8_t* table, unsigned key) {
   if (key != spans_key) return false;
 #if defined(VDP_X86)
+  if (vdp_simd > 1) return same_table_avx2(table);
   __m128i same = _mm_set1_epi8(-1);
   for (int i = 0; i < 12; i++) {
     const uint8_t* now = table + (i < 4 ? 16 * i : 16 * i + 64);
