@@ -272,7 +272,7 @@ __attribute__((target("ssse3"))) void build_pairs() {
 // Whole tiles of a mixed row two at a time: each 128-bit lane holds one tile's indices and is
 // looked up in that tile's own palette.
 template <bool with_priority>
-__attribute__((target("avx2"))) inline void tiles_avx2(int column, int count, uint16_t* out, uint8_t* mask) {
+__attribute__((target("avx2"))) inline void tiles_mixed_avx2(int column, int count, uint16_t* out, uint8_t* mask) {
   if (!line_tiles.paired) build_pairs();
   const char* pairs = reinterpret_cast<const char*>(pair_looks);
   int i = 0;
@@ -298,11 +298,50 @@ __attribute__((target("avx2"))) inline void tiles_avx2(int column, int count, ui
   if (i < count) tiles_ssse3<with_priority>(column + i, 1, out + 8 * i, mask + 8 * i);
 }
 
-__attribute__((target("avx2"))) void tiles_pairs(int column, int count, uint16_t* out, uint8_t* mask) {
-  if (line_tiles.priority) {
-    tiles_avx2<true>(column, count, out, mask);
+// Whole tiles of a row of one look four at a time: two tiles in each 128-bit lane.
+template <bool with_priority>
+__attribute__((target("avx2"))) inline void tiles_uniform_avx2(int column, int count, uint16_t* out,
+                                                               uint8_t* mask) {
+  const tile_look& look =
+      *reinterpret_cast<const tile_look*>(reinterpret_cast<const char*>(tile_looks) + line_tiles.look[0]);
+  const __m256i low = _mm256_broadcastsi128_si256(look.low), high = _mm256_broadcastsi128_si256(look.high);
+  const __m256i priority = _mm256_broadcastsi128_si256(look.priority);
+  auto row_of = [](int c) {
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(vdp_tile_rows + line_tiles.pixels[c]));
+  };
+  int i = 0;
+#pragma GCC unroll 2
+  for (; i + 4 <= count; i += 4) {
+    const int c = column + i;
+    __m256i indices = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi64(row_of(c), row_of(c + 1))),
+                                              _mm_unpacklo_epi64(row_of(c + 2), row_of(c + 3)), 1);
+    __m256i low_bytes = _mm256_shuffle_epi8(low, indices), high_bytes = _mm256_shuffle_epi8(high, indices);
+    __m256i first = _mm256_unpacklo_epi8(low_bytes, high_bytes);   // tiles 0 and 2
+    __m256i second = _mm256_unpackhi_epi8(low_bytes, high_bytes);  // tiles 1 and 3
+    __m128i* pixels = reinterpret_cast<__m128i*>(out + 8 * i);
+    _mm_storeu_si128(pixels, _mm256_castsi256_si128(first));
+    _mm_storeu_si128(pixels + 1, _mm256_castsi256_si128(second));
+    _mm_storeu_si128(pixels + 2, _mm256_extracti128_si256(first, 1));
+    _mm_storeu_si128(pixels + 3, _mm256_extracti128_si256(second, 1));
+    __m256i covered = _mm256_setzero_si256();
+    if (with_priority) covered = _mm256_andnot_si256(_mm256_cmpeq_epi8(indices, covered), priority);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(mask + 8 * i), covered);
+  }
+  tiles_uniform<with_priority>(column + i, count - i, out + 8 * i, mask + 8 * i);
+}
+
+// The whole tiles of a region with AVX2.
+__attribute__((target("avx2"))) void tiles_wide(int column, int count, uint16_t* out, uint8_t* mask) {
+  if (line_tiles.uniform) {
+    if (line_tiles.priority) {
+      tiles_uniform_avx2<true>(column, count, out, mask);
+    } else {
+      tiles_uniform_avx2<false>(column, count, out, mask);
+    }
+  } else if (line_tiles.priority) {
+    tiles_mixed_avx2<true>(column, count, out, mask);
   } else {
-    tiles_avx2<false>(column, count, out, mask);
+    tiles_mixed_avx2<false>(column, count, out, mask);
   }
 }
 #endif
@@ -324,7 +363,7 @@ void region_plain(int row, int start, int cols, int fine, uint16_t* out, uint8_t
 }
 
 #if defined(VDP_X86)
-template <bool pairs>
+template <bool wide>
 __attribute__((target("ssse3"), always_inline)) inline void region_vector(int row, int start, int cols, int fine,
                                                                           uint16_t* out, uint8_t* mask) {
   decode_row_sse2(row);
@@ -334,14 +373,14 @@ __attribute__((target("ssse3"), always_inline)) inline void region_vector(int ro
     tile_ssse3(start, fine - 8, out, mask);
     start++, cols--, out += fine, mask += fine;
   }
-  if (line_tiles.uniform) {
+  if (wide) {
+    tiles_wide(start, cols, out, mask);
+  } else if (line_tiles.uniform) {
     if (line_tiles.priority) {
       tiles_uniform<true>(start, cols, out, mask);
     } else {
       tiles_uniform<false>(start, cols, out, mask);
     }
-  } else if (pairs) {
-    tiles_pairs(start, cols, out, mask);
   } else if (line_tiles.priority) {
     tiles_ssse3<true>(start, cols, out, mask);
   } else {
@@ -369,13 +408,13 @@ __attribute__((noinline)) void background_plain(int line, uint16_t* line_image) 
 }
 
 #if defined(VDP_X86)
-// `pairs`: mixed rows two tiles at a time (AVX2).
-template <bool pairs>
+// `wide`: whole tiles with AVX2, mixed rows two and rows of one look four at a time.
+template <bool wide>
 __attribute__((target("ssse3"), always_inline)) inline void background_vector(int line, uint16_t* line_image) {
   update_tile_looks();
   const line_scroll s = scroll_of(line);
-  region_vector<pairs>(s.row, s.start, s.lock_right ? 24 : 32, s.fine, line_image, vdp_bg_priority);
-  if (s.lock_right) region_vector<pairs>(line, s.start + 24, 8, s.fine, line_image + 192, vdp_bg_priority + 192);
+  region_vector<wide>(s.row, s.start, s.lock_right ? 24 : 32, s.fine, line_image, vdp_bg_priority);
+  if (s.lock_right) region_vector<wide>(line, s.start + 24, 8, s.fine, line_image + 192, vdp_bg_priority + 192);
 }
 
 __attribute__((target("ssse3"))) void background_ssse3(int line, uint16_t* line_image) {

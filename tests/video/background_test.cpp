@@ -8,10 +8,10 @@
 
 namespace {
 
-// vdp_simd 0, 1 and 2: mixed rows drawn a tile at a time plainly, with SSSE3, and two tiles a
-// time with AVX2.
+// vdp_simd 0, 1 and 2: whole tiles drawn plainly, with SSSE3, and with AVX2 (mixed rows two
+// tiles a shuffle, rows of one look four).
 const char* tiles_path(int simd) {
-  static const char* const names[] = {"plain tiles", "SSSE3 tiles", "AVX2 tile pairs"};
+  static const char* const names[] = {"plain tiles", "SSSE3 tiles", "AVX2 tiles"};
   return names[simd];
 }
 
