@@ -146,28 +146,50 @@ void update_tile_looks() {
 // plus 8 under a horizontal flip; and the look's offset, (entry >> 11 & 3) * 64.
 static_assert(sizeof(tile_look) == 64, "the look offset is worked out as bits 11-12 times 64");
 
-bool same_names(const uint8_t* names) {
+// When the row's 64 bytes are those line_names was decoded from, only the pixel offsets of
+// the line's row inside the tiles are worked out again.
+bool reuse_names_sse2(const uint8_t* names, int row) {
   if (names != line_names.at) return false;
   __m128i same = _mm_set1_epi8(-1);
   for (int i = 0; i < 64; i += 16)
     same = _mm_and_si128(same, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(names + i)),
                                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(line_names.names + i))));
-  return _mm_movemask_epi8(same) == 0xFFFF;
+  if (_mm_movemask_epi8(same) != 0xFFFF) return false;
+  const __m128i row_offset = _mm_set1_epi16(short((row & 7) * 16));
+  for (int c = 0; c < 32; c += 8) {
+    __m128i tile = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line_names.tiles + c));
+    __m128i flipped = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line_names.flipped + c));
+    __m128i offset = _mm_or_si128(tile, _mm_xor_si128(row_offset, flipped));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(line_tiles.pixels + c), offset);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(line_tiles.pixels + c + 32), offset);
+  }
+  return true;
 }
 
-void decode_row_sse2(int row) {
-  const uint8_t* names = name_row(row);
-  const __m128i row_offset = _mm_set1_epi16(short((row & 7) * 16));
-  if (same_names(names)) {
-    for (int c = 0; c < 32; c += 8) {
-      __m128i tile = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line_names.tiles + c));
-      __m128i flipped = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line_names.flipped + c));
-      __m128i offset = _mm_or_si128(tile, _mm_xor_si128(row_offset, flipped));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(line_tiles.pixels + c), offset);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(line_tiles.pixels + c + 32), offset);
-    }
-    return;
+// The same 32 bytes at a time.
+__attribute__((target("avx2"))) bool reuse_names_avx2(const uint8_t* names, int row) {
+  if (names != line_names.at) return false;
+  const __m256i* now = reinterpret_cast<const __m256i*>(names);
+  const __m256i* then = reinterpret_cast<const __m256i*>(line_names.names);
+  __m256i same = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(now), _mm256_loadu_si256(then)),
+                                  _mm256_cmpeq_epi8(_mm256_loadu_si256(now + 1), _mm256_loadu_si256(then + 1)));
+  if (_mm256_movemask_epi8(same) != -1) return false;
+  const __m256i row_offset = _mm256_set1_epi16(short((row & 7) * 16));
+  for (int c = 0; c < 32; c += 16) {
+    __m256i tile = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line_names.tiles + c));
+    __m256i flipped = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line_names.flipped + c));
+    __m256i offset = _mm256_or_si256(tile, _mm256_xor_si256(row_offset, flipped));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(line_tiles.pixels + c), offset);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(line_tiles.pixels + c + 32), offset);
   }
+  return true;
+}
+
+// `wide`: the processor has AVX2.
+void decode_row_sse2(int row, bool wide) {
+  const uint8_t* names = name_row(row);
+  if (wide ? reuse_names_avx2(names, row) : reuse_names_sse2(names, row)) return;
+  const __m128i row_offset = _mm_set1_epi16(short((row & 7) * 16));
   memcpy(line_names.names, names, 64);
   line_names.at = names;
   __m128i any = _mm_setzero_si128(), differ = _mm_setzero_si128(), first = _mm_setzero_si128();
@@ -366,7 +388,7 @@ void region_plain(int row, int start, int cols, int fine, uint16_t* out, uint8_t
 template <bool wide>
 __attribute__((target("ssse3"), always_inline)) inline void region_vector(int row, int start, int cols, int fine,
                                                                           uint16_t* out, uint8_t* mask) {
-  decode_row_sse2(row);
+  decode_row_sse2(row, wide);
   if (fine) {
     const int last = 8 * cols - 8;
     tile_ssse3(start + cols, fine, out + last, mask + last);
