@@ -291,65 +291,80 @@ __attribute__((target("ssse3"))) void build_pairs() {
   line_tiles.paired = true;
 }
 
-// Whole tiles of a mixed row two at a time: each 128-bit lane holds one tile's indices and is
-// looked up in that tile's own palette.
+// Two whole tiles of a mixed row from column c on: each 128-bit lane holds one tile's indices
+// and is looked up in that tile's own palette.
+template <bool with_priority>
+__attribute__((target("avx2"))) inline void two_tiles_avx2(int c, uint16_t* out, uint8_t* mask) {
+  const pair_look& look =
+      *reinterpret_cast<const pair_look*>(reinterpret_cast<const char*>(pair_looks) + line_tiles.pair[c]);
+  __m128i left = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(vdp_tile_rows + line_tiles.pixels[c]));
+  __m128i right = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(vdp_tile_rows + line_tiles.pixels[c + 1]));
+  __m256i indices = _mm256_inserti128_si256(_mm256_castsi128_si256(left), right, 1);
+  __m256i low = _mm256_shuffle_epi8(_mm256_load_si256(reinterpret_cast<const __m256i*>(look.low)), indices);
+  __m256i high = _mm256_shuffle_epi8(_mm256_load_si256(reinterpret_cast<const __m256i*>(look.high)), indices);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_unpacklo_epi8(low, high));
+  __m128i covered = _mm_setzero_si128();
+  if (with_priority) {
+    __m256i opaque_covered = _mm256_andnot_si256(_mm256_cmpeq_epi8(indices, _mm256_setzero_si256()),
+                                                 _mm256_load_si256(reinterpret_cast<const __m256i*>(look.priority)));
+    covered = _mm256_castsi256_si128(_mm256_permute4x64_epi64(opaque_covered, 0x08));  // bytes 0-7, 16-23
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(mask), covered);
+}
+
+// Whole tiles of a mixed row two at a time, and an odd last one alone.
 template <bool with_priority>
 __attribute__((target("avx2"))) inline void tiles_mixed_avx2(int column, int count, uint16_t* out, uint8_t* mask) {
   if (!line_tiles.paired) build_pairs();
-  const char* pairs = reinterpret_cast<const char*>(pair_looks);
   int i = 0;
 #pragma GCC unroll 2
-  for (; i + 2 <= count; i += 2) {
-    const pair_look& look = *reinterpret_cast<const pair_look*>(pairs + line_tiles.pair[column + i]);
-    __m128i left = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(vdp_tile_rows + line_tiles.pixels[column + i]));
-    __m128i right =
-        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(vdp_tile_rows + line_tiles.pixels[column + i + 1]));
-    __m256i indices = _mm256_inserti128_si256(_mm256_castsi128_si256(left), right, 1);
-    __m256i low = _mm256_shuffle_epi8(_mm256_load_si256(reinterpret_cast<const __m256i*>(look.low)), indices);
-    __m256i high = _mm256_shuffle_epi8(_mm256_load_si256(reinterpret_cast<const __m256i*>(look.high)), indices);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * i), _mm256_unpacklo_epi8(low, high));
-    __m128i covered = _mm_setzero_si128();
-    if (with_priority) {
-      __m256i opaque_covered =
-          _mm256_andnot_si256(_mm256_cmpeq_epi8(indices, _mm256_setzero_si256()),
-                              _mm256_load_si256(reinterpret_cast<const __m256i*>(look.priority)));
-      covered = _mm256_castsi256_si128(_mm256_permute4x64_epi64(opaque_covered, 0x08));  // bytes 0-7, 16-23
-    }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(mask + 8 * i), covered);
-  }
+  for (; i + 2 <= count; i += 2) two_tiles_avx2<with_priority>(column + i, out + 8 * i, mask + 8 * i);
   if (i < count) tiles_ssse3<with_priority>(column + i, 1, out + 8 * i, mask + 8 * i);
 }
 
-// Whole tiles of a row of one look four at a time: two tiles in each 128-bit lane.
+// Four whole tiles of a row of one look from column c on: two tiles in each 128-bit lane.
+template <bool with_priority>
+__attribute__((target("avx2"))) inline void four_tiles_avx2(int c, uint16_t* out, uint8_t* mask, __m256i low,
+                                                            __m256i high, __m256i priority) {
+  auto row_of = [](int column) {
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(vdp_tile_rows + line_tiles.pixels[column]));
+  };
+  __m256i indices = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi64(row_of(c), row_of(c + 1))),
+                                            _mm_unpacklo_epi64(row_of(c + 2), row_of(c + 3)), 1);
+  __m256i low_bytes = _mm256_shuffle_epi8(low, indices), high_bytes = _mm256_shuffle_epi8(high, indices);
+  __m256i first = _mm256_unpacklo_epi8(low_bytes, high_bytes);   // tiles 0 and 2
+  __m256i second = _mm256_unpackhi_epi8(low_bytes, high_bytes);  // tiles 1 and 3
+  __m128i* pixels = reinterpret_cast<__m128i*>(out);
+  _mm_storeu_si128(pixels, _mm256_castsi256_si128(first));
+  _mm_storeu_si128(pixels + 1, _mm256_castsi256_si128(second));
+  _mm_storeu_si128(pixels + 2, _mm256_extracti128_si256(first, 1));
+  _mm_storeu_si128(pixels + 3, _mm256_extracti128_si256(second, 1));
+  __m256i covered = _mm256_setzero_si256();
+  if (with_priority) covered = _mm256_andnot_si256(_mm256_cmpeq_epi8(indices, covered), priority);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(mask), covered);
+}
+
+// Whole tiles of a row of one look four at a time. When the count is not a multiple of four,
+// the last four are drawn again from four before the end: those stores repeat the same pixels.
 template <bool with_priority>
 __attribute__((target("avx2"))) inline void tiles_uniform_avx2(int column, int count, uint16_t* out,
                                                                uint8_t* mask) {
+  if (count < 4) {
+    tiles_uniform<with_priority>(column, count, out, mask);
+    return;
+  }
   const tile_look& look =
       *reinterpret_cast<const tile_look*>(reinterpret_cast<const char*>(tile_looks) + line_tiles.look[0]);
   const __m256i low = _mm256_broadcastsi128_si256(look.low), high = _mm256_broadcastsi128_si256(look.high);
   const __m256i priority = _mm256_broadcastsi128_si256(look.priority);
-  auto row_of = [](int c) {
-    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(vdp_tile_rows + line_tiles.pixels[c]));
-  };
   int i = 0;
 #pragma GCC unroll 2
-  for (; i + 4 <= count; i += 4) {
-    const int c = column + i;
-    __m256i indices = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi64(row_of(c), row_of(c + 1))),
-                                              _mm_unpacklo_epi64(row_of(c + 2), row_of(c + 3)), 1);
-    __m256i low_bytes = _mm256_shuffle_epi8(low, indices), high_bytes = _mm256_shuffle_epi8(high, indices);
-    __m256i first = _mm256_unpacklo_epi8(low_bytes, high_bytes);   // tiles 0 and 2
-    __m256i second = _mm256_unpackhi_epi8(low_bytes, high_bytes);  // tiles 1 and 3
-    __m128i* pixels = reinterpret_cast<__m128i*>(out + 8 * i);
-    _mm_storeu_si128(pixels, _mm256_castsi256_si128(first));
-    _mm_storeu_si128(pixels + 1, _mm256_castsi256_si128(second));
-    _mm_storeu_si128(pixels + 2, _mm256_extracti128_si256(first, 1));
-    _mm_storeu_si128(pixels + 3, _mm256_extracti128_si256(second, 1));
-    __m256i covered = _mm256_setzero_si256();
-    if (with_priority) covered = _mm256_andnot_si256(_mm256_cmpeq_epi8(indices, covered), priority);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(mask + 8 * i), covered);
+  for (; i + 4 <= count; i += 4)
+    four_tiles_avx2<with_priority>(column + i, out + 8 * i, mask + 8 * i, low, high, priority);
+  if (i < count) {
+    i = count - 4;
+    four_tiles_avx2<with_priority>(column + i, out + 8 * i, mask + 8 * i, low, high, priority);
   }
-  tiles_uniform<with_priority>(column + i, count - i, out + 8 * i, mask + 8 * i);
 }
 
 // The whole tiles of a region with AVX2.
