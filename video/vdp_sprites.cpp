@@ -1,6 +1,7 @@
 // The sprites of one line: the walk of the attribute table with its budget, shift, left clip
 // and 8 x 16 mode, drawing over the background and detecting collisions.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "video/vdp.h"
@@ -178,9 +179,14 @@ void build_spans(const uint8_t* table, const sprite_rules& r, int line) {
     const int first = y < 192 ? 0 : 256 - y, end = y < 192 ? std::min(r.height, 192 - y) : r.height;
     sprite_span span;
     if (first >= end || !span_of(table, i, first, r, span)) continue;
-    for (int row = first; row < end; row++, span.source += 8) {
-      const int shown_on = (y + row) & 255;
-      if (line_span_count[shown_on] < r.budget) line_spans[shown_on][line_span_count[shown_on]++] = span;
+    // The span as one word, whose low half is the source: each row is 8 bytes further on,
+    // and the source stays below 32,768, so adding 8 to the word never reaches `at`.
+    static_assert(sizeof(sprite_span) == 4 && offsetof(sprite_span, source) == 0, "the span is stored as one word");
+    uint32_t word;
+    memcpy(&word, &span, 4);
+    for (int row = first, shown_on = (y + first) & 255; row < end; row++, shown_on++, word += 8) {
+      uint8_t& count = line_span_count[shown_on];
+      if (count < r.budget) memcpy(&line_spans[shown_on][count++], &word, 4);
     }
   }
 }
