@@ -252,10 +252,11 @@ void walk_plain(const sprite_span* spans, int count, uint16_t* image) {
 }
 
 #if defined(VDP_X86)
-template <bool draw>
+// The vector passes; `cleared`: the caller has cleared vdp_sprite_mask already.
+template <bool draw, bool cleared>
 __attribute__((target("ssse3"), always_inline)) inline void walk_vector(const sprite_span* spans, int count,
                                                                         uint16_t* image) {
-  clear_sprite_mask();
+  if (!cleared) clear_sprite_mask();
   vdp_palette_bytes colours{};
   if (draw) colours = vdp_palette_split(host_palette);
   __m128i collided = _mm_setzero_si128();
@@ -273,12 +274,15 @@ __attribute__((target("ssse3"), always_inline)) inline void walk_vector(const sp
 // The same pass compiled twice: with AVX2 the three-operand forms spare the register copies.
 template <bool draw>
 __attribute__((target("ssse3"))) void walk_ssse3(const sprite_span* spans, int count, uint16_t* image) {
-  walk_vector<draw>(spans, count, image);
+  walk_vector<draw, false>(spans, count, image);
 }
 
 template <bool draw>
 __attribute__((target("avx2"))) void walk_avx2(const sprite_span* spans, int count, uint16_t* image) {
-  walk_vector<draw>(spans, count, image);
+  __m256i* mask = reinterpret_cast<__m256i*>(vdp_sprite_mask);
+#pragma GCC unroll 8
+  for (int i = 0; i < 8; i++) _mm256_storeu_si256(mask + i, _mm256_setzero_si256());
+  walk_vector<draw, true>(spans, count, image);
 }
 #endif
 
