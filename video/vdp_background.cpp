@@ -132,14 +132,26 @@ __attribute__((target("ssse3"))) void build_tile_looks() {
   tile_looks_built = true;
 }
 
-// The palette is compared as four vectors, once a line.
-void update_tile_looks() {
+// The palette is compared once a line, as four vectors, or as two with AVX2 (`wide`).
+bool palette_same_sse2() {
   const __m128i* now = reinterpret_cast<const __m128i*>(host_palette);
   const __m128i* then = reinterpret_cast<const __m128i*>(tile_looks_palette);
   __m128i same = _mm_set1_epi8(-1);
   for (int i = 0; i < 4; i++)
     same = _mm_and_si128(same, _mm_cmpeq_epi8(_mm_loadu_si128(now + i), _mm_loadu_si128(then + i)));
-  if (!tile_looks_built || _mm_movemask_epi8(same) != 0xFFFF) build_tile_looks();
+  return _mm_movemask_epi8(same) == 0xFFFF;
+}
+
+__attribute__((target("avx2"))) bool palette_same_avx2() {
+  const __m256i* now = reinterpret_cast<const __m256i*>(host_palette);
+  const __m256i* then = reinterpret_cast<const __m256i*>(tile_looks_palette);
+  __m256i same = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(now), _mm256_loadu_si256(then)),
+                                  _mm256_cmpeq_epi8(_mm256_loadu_si256(now + 1), _mm256_loadu_si256(then + 1)));
+  return _mm256_movemask_epi8(same) == -1;
+}
+
+void update_tile_looks(bool wide) {
+  if (!tile_looks_built || !(wide ? palette_same_avx2() : palette_same_sse2())) build_tile_looks();
 }
 
 // Eight entries at a time: (tile * 8 plus the line's row, 7 - row under a vertical flip) * 16,
@@ -448,7 +460,7 @@ __attribute__((noinline)) void background_plain(int line, uint16_t* line_image) 
 // `wide`: whole tiles with AVX2, mixed rows two and rows of one look four at a time.
 template <bool wide>
 __attribute__((target("ssse3"), always_inline)) inline void background_vector(int line, uint16_t* line_image) {
-  update_tile_looks();
+  update_tile_looks(wide);
   const line_scroll s = scroll_of(line);
   region_vector<wide>(s.row, s.start, s.lock_right ? 24 : 32, s.fine, line_image, vdp_bg_priority);
   if (s.lock_right) region_vector<wide>(line, s.start + 24, 8, s.fine, line_image + 192, vdp_bg_priority + 192);
