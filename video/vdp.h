@@ -33,7 +33,7 @@ uint16_t vdp_cram_to_host(uint8_t value, int format);
 
 // Tile cache.
 extern uint8_t tile_cache[512 * 64];  // one colour index per pixel, kept equal to vram
-extern uint8_t vdp_tile_rows[512 * 8 * 16];  // each row of tile_cache, then the same mirrored
+extern uint8_t vdp_tile_rows[512 * 8 * 16 + 8];  // each row of tile_cache, then mirrored; 8 spare
 extern int32_t vdp_dirty_first;       // pending dirty range of tiles, or -2 and -2 for none
 extern int32_t vdp_dirty_last;
 extern uint32_t vdp_expand[4][16];    // per-plane nibble expansion to four pixels

@@ -310,7 +310,9 @@ __attribute__((target("avx2"))) inline void two_tiles_avx2(int c, uint16_t* out,
   const pair_look& look =
       *reinterpret_cast<const pair_look*>(reinterpret_cast<const char*>(pair_looks) + line_tiles.pair[c]);
   __m128i left = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(vdp_tile_rows + line_tiles.pixels[c]));
-  __m128i right = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(vdp_tile_rows + line_tiles.pixels[c + 1]));
+  // The right tile's row is read as 16 bytes, its eight and eight more that nothing uses: only
+  // bytes 0-7 of each lane are unpacked and kept.
+  __m128i right = _mm_loadu_si128(reinterpret_cast<const __m128i*>(vdp_tile_rows + line_tiles.pixels[c + 1]));
   __m256i indices = _mm256_inserti128_si256(_mm256_castsi128_si256(left), right, 1);
   __m256i low = _mm256_shuffle_epi8(_mm256_load_si256(reinterpret_cast<const __m256i*>(look.low)), indices);
   __m256i high = _mm256_shuffle_epi8(_mm256_load_si256(reinterpret_cast<const __m256i*>(look.high)), indices);

@@ -9,7 +9,9 @@
 static_assert(std::endian::native == std::endian::little, "the expansion words are stored little-endian");
 
 uint8_t tile_cache[512 * 64];  // tile * 64 + row * 8 + column: colour index 0-15
-uint8_t vdp_tile_rows[512 * 8 * 16];  // (tile * 8 + row) * 16 + column, then + 8 + 7 - column
+// (tile * 8 + row) * 16 + column, then + 8 + 7 - column; 8 spare bytes at the end, so that
+// 16 bytes read from the last mirrored row stay inside.
+uint8_t vdp_tile_rows[512 * 8 * 16 + 8];
 int32_t vdp_dirty_first;       // first tile of the pending range, or -2
 int32_t vdp_dirty_last;        // last tile of the pending range, or -2
 uint32_t vdp_expand[4][16];    // [plane][nibble]: four pixels with that plane's bit
