@@ -336,15 +336,19 @@ __attribute__((target("avx2"))) inline void tiles_mixed_avx2(int column, int cou
   if (i < count) tiles_ssse3<with_priority>(column + i, 1, out + 8 * i, mask + 8 * i);
 }
 
+// The rows of the tiles in columns c and c + 1, as the halves of one vector.
+__attribute__((target("avx2"))) inline __m128i two_rows(int c) {
+  int64_t right;
+  memcpy(&right, vdp_tile_rows + line_tiles.pixels[c + 1], 8);
+  return _mm_insert_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(vdp_tile_rows + line_tiles.pixels[c])),
+                          right, 1);
+}
+
 // Four whole tiles of a row of one look from column c on: two tiles in each 128-bit lane.
 template <bool with_priority>
 __attribute__((target("avx2"))) inline void four_tiles_avx2(int c, uint16_t* out, uint8_t* mask, __m256i low,
                                                             __m256i high, __m256i priority) {
-  auto row_of = [](int column) {
-    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(vdp_tile_rows + line_tiles.pixels[column]));
-  };
-  __m256i indices = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi64(row_of(c), row_of(c + 1))),
-                                            _mm_unpacklo_epi64(row_of(c + 2), row_of(c + 3)), 1);
+  __m256i indices = _mm256_inserti128_si256(_mm256_castsi128_si256(two_rows(c)), two_rows(c + 2), 1);
   __m256i low_bytes = _mm256_shuffle_epi8(low, indices), high_bytes = _mm256_shuffle_epi8(high, indices);
   __m256i first = _mm256_unpacklo_epi8(low_bytes, high_bytes);   // tiles 0 and 2
   __m256i second = _mm256_unpackhi_epi8(low_bytes, high_bytes);  // tiles 1 and 3
