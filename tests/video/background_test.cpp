@@ -10,10 +10,7 @@ namespace {
 
 // vdp_simd 0, 1 and 2: whole tiles drawn plainly, with SSSE3, and with AVX2 (mixed rows two
 // tiles a shuffle, rows of one look four).
-const char* tiles_path(int simd) {
-  static const char* const names[] = {"plain tiles", "SSSE3 tiles", "AVX2 tiles"};
-  return names[simd];
-}
+const char* const tile_paths[3] = {"plain tiles", "SSSE3 tiles", "AVX2 tiles"};
 
 uint16_t entry_at(int row, int column) {
   uint32_t at = vdp_name_table + row * 64 + column * 2;
@@ -62,29 +59,19 @@ void check_every_scroll() {
                 << "reg0 " << int(lock) << " h " << h << " v " << int(v) << " line " << line << " x " << x;
             ASSERT_EQ(vdp_bg_priority[x], priority) << "h " << h << " line " << line << " x " << x;
           }
-          for (int x = 256; x < test_pitch; x++) ASSERT_EQ(frame_pixel(line, x), untouched) << "beyond the picture";
+          for (int x = 256; x < test_pitch; x++)
+            ASSERT_EQ(frame_pixel(line, x), untouched) << "beyond the picture";
         }
 }
 
 TEST(Background, EveryScrollMatchesThePixelRule) {
-  const int simd_here = vdp_simd;
-  for (int simd : {0, 1, 2}) {
-    if (simd > simd_here) continue;
-    SCOPED_TRACE(tiles_path(simd));
-    vdp_simd = simd;
-    check_every_scroll();
-  }
-  vdp_simd = simd_here;
+  on_each_path(tile_paths, [&] { check_every_scroll(); });
 }
 
 // Rows whose entries have no priority bit (most rows of a game) next to rows that have some:
 // under both scroll locks the pixels and the priority mask still follow the pixel rule.
 TEST(Background, RowsWithoutPriorityMatchThePixelRule) {
-  const int simd_here = vdp_simd;
-  for (int simd : {0, 1, 2}) {
-    if (simd > simd_here) continue;
-    SCOPED_TRACE(tiles_path(simd));
-    vdp_simd = simd;
+  on_each_path(tile_paths, [&] {
     random_scene(31);
     for (int r = 0; r < 28; r++)
       for (int k = 0; k < 32; k++)
@@ -100,22 +87,19 @@ TEST(Background, RowsWithoutPriorityMatchThePixelRule) {
             uint16_t pixel;
             uint8_t priority;
             model_pixel(line, x, &pixel, &priority);
-            ASSERT_EQ(frame_pixel(line, x), pixel) << "reg0 " << int(lock) << " h " << h << " line " << line << " x " << x;
-            ASSERT_EQ(vdp_bg_priority[x], priority) << "reg0 " << int(lock) << " h " << h << " line " << line << " x " << x;
+            ASSERT_EQ(frame_pixel(line, x), pixel)
+                << "reg0 " << int(lock) << " h " << h << " line " << line << " x " << x;
+            ASSERT_EQ(vdp_bg_priority[x], priority)
+                << "reg0 " << int(lock) << " h " << h << " line " << line << " x " << x;
           }
         }
-  }
-  vdp_simd = simd_here;
+  });
 }
 
 // Rows whose entries all share one palette and priority setting (as in most games), with
 // flips and patterns still mixed: each of the four settings, under both scroll locks.
 TEST(Background, RowsOfOneLookMatchThePixelRule) {
-  const int simd_here = vdp_simd;
-  for (int simd : {0, 1, 2}) {
-    if (simd > simd_here) continue;
-    SCOPED_TRACE(tiles_path(simd));
-    vdp_simd = simd;
+  on_each_path(tile_paths, [&] {
     random_scene(47);
     for (int r = 0; r < 28; r++)
       for (int k = 0; k < 32; k++) set_name_entry(r, k, uint16_t((entry_at(r, k) & ~0x1800) | (r & 3) << 11));
@@ -130,24 +114,22 @@ TEST(Background, RowsOfOneLookMatchThePixelRule) {
             uint16_t pixel;
             uint8_t priority;
             model_pixel(line, x, &pixel, &priority);
-            ASSERT_EQ(frame_pixel(line, x), pixel) << "reg0 " << int(lock) << " h " << h << " line " << line << " x " << x;
-            ASSERT_EQ(vdp_bg_priority[x], priority) << "reg0 " << int(lock) << " h " << h << " line " << line << " x " << x;
+            ASSERT_EQ(frame_pixel(line, x), pixel)
+                << "reg0 " << int(lock) << " h " << h << " line " << line << " x " << x;
+            ASSERT_EQ(vdp_bg_priority[x], priority)
+                << "reg0 " << int(lock) << " h " << h << " line " << line << " x " << x;
           }
-          for (int x = 256; x < test_pitch; x++) ASSERT_EQ(frame_pixel(line, x), untouched) << "beyond the picture";
+          for (int x = 256; x < test_pitch; x++)
+            ASSERT_EQ(frame_pixel(line, x), untouched) << "beyond the picture";
         }
-  }
-  vdp_simd = simd_here;
+  });
 }
 
 // The lines of one name-table row share its decoded entries: an entry written between two of
 // them (by the game, or straight into vram) shows on the next line, and so does a moved
 // name table.
 TEST(Background, EntriesWrittenBetweenLinesShowOnTheNextLine) {
-  const int simd_here = vdp_simd;
-  for (int simd : {0, 1, 2}) {
-    if (simd > simd_here) continue;
-    SCOPED_TRACE(tiles_path(simd));
-    vdp_simd = simd;
+  on_each_path(tile_paths, [&] {
     random_scene(77);
     vdp_regs[8] = 3;
     vdp_regs[9] = 0;
@@ -162,14 +144,14 @@ TEST(Background, EntriesWrittenBetweenLinesShowOnTheNextLine) {
       }
     };
     check_line(8);
-    set_name_entry(1, 5, uint16_t(entry_at(1, 5) ^ 0x1E01));  // another pattern, both flips, palette, priority
+    set_name_entry(1, 5,
+                   uint16_t(entry_at(1, 5) ^ 0x1E01));  // another pattern, both flips, palette, priority
     check_line(9);
     set_name_entry(1, 31, uint16_t(entry_at(1, 31) ^ 0x0800));
     check_line(10);
     vdp_register_write(2, 0xF1);  // the name table at 0x0000: other entries for the same row
     check_line(11);
-  }
-  vdp_simd = simd_here;
+  });
 }
 
 // Named cases on a plain name table (no flips, background palette, pattern = column + 32 x
@@ -197,13 +179,22 @@ TEST(Background, NamedScrollCases) {
   };
   const Case cases[] = {
       {"no scroll", 0x00, 0, 0, 13, {{0, 13, 0, 0}, {9, 13, 1, 1}, {255, 13, 31, 7}}},
-      {"h = 3 cuts column 31 at both edges", 0x00, 3, 0, 40,
+      {"h = 3 cuts column 31 at both edges",
+       0x00,
+       3,
+       0,
+       40,
        {{0, 40, 31, 5}, {2, 40, 31, 7}, {3, 40, 0, 0}, {250, 40, 30, 7}, {251, 40, 31, 0}, {255, 40, 31, 4}}},
       {"h = 8 shifts whole columns", 0x00, 8, 0, 7, {{0, 7, 31, 0}, {7, 7, 31, 7}, {8, 7, 0, 0}}},
       {"top lock keeps line 15 still", 0x40, 40, 0, 15, {{0, 15, 0, 0}}},
       {"top lock ends at line 16", 0x40, 40, 0, 16, {{0, 16, 27, 0}, {40, 16, 0, 0}}},
       {"right lock: left part scrolled vertically", 0x80, 3, 16, 20, {{191, 36, 23, 4}}},
-      {"right lock: right part uses row L", 0x80, 3, 16, 20, {{192, 20, 23, 5}, {195, 20, 24, 0}, {255, 20, 31, 4}}},
+      {"right lock: right part uses row L",
+       0x80,
+       3,
+       16,
+       20,
+       {{192, 20, 23, 5}, {195, 20, 24, 0}, {255, 20, 31, 4}}},
       {"v = 200 on line 30 is row 6", 0x00, 0, 200, 30, {{0, 6, 0, 0}}},
       {"v = 224 is v = 0", 0x00, 0, 224, 30, {{0, 30, 0, 0}}},
       {"v = 255 on line 191 is row 222", 0x00, 0, 255, 191, {{0, 222, 0, 0}}},

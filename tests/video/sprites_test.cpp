@@ -9,10 +9,7 @@
 
 namespace {
 // vdp_simd 0, 1 and 2: the sprite passes plain, with SSSE3, and the same compiled for AVX2.
-const char* sprites_path(int simd) {
-  static const char* const names[] = {"plain sprites", "SSSE3 sprites", "AVX2 sprites"};
-  return names[simd];
-}
+const char* const sprite_paths[3] = {"plain sprites", "SSSE3 sprites", "AVX2 sprites"};
 
 struct Sprite {
   int y, x, pattern;
@@ -74,7 +71,7 @@ struct WalkCase {
   int limit;
   std::vector<Sprite> sprites;  // sprites 0, 1, ...; the next one gets Y 208
   int line;
-  Pieces shows;                 // every other pixel of the row stays untouched
+  Pieces shows;  // every other pixel of the row stays untouched
   bool collision;
 };
 
@@ -85,7 +82,8 @@ void check_walk(const WalkCase& c) {
   vdp_regs[1] = uint8_t(0x40 | c.reg1);
   vdp_regs[6] = c.reg6;
   vdp_sprite_limit = c.limit;
-  for (size_t i = 0; i < c.sprites.size(); i++) set_sprite(int(i), c.sprites[i].y, c.sprites[i].x, c.sprites[i].pattern);
+  for (size_t i = 0; i < c.sprites.size(); i++)
+    set_sprite(int(i), c.sprites[i].y, c.sprites[i].x, c.sprites[i].pattern);
   if (c.sprites.size() < 64) set_sprite(int(c.sprites.size()), 208, 0, 0);
   std::string expect(test_pitch, '.');
   for (const auto& [x, text] : c.shows) expect.replace(x, text.size(), text);
@@ -105,9 +103,15 @@ void check_walk(const WalkCase& c) {
 TEST(Sprites, Walk) {
   const WalkCase cases[] = {
       {"Y 208 in sprite 0 hides all", 0, 0, 0, 0, {{208, 0, 1}, {0, 0, 1}, {0, 0, 1}}, 0, {}, false},
-      {"Y 208 in sprite 5 ends the walk", 0, 0, 0, 0,
-       {{0, 0, 1}, {100, 0, 1}, {100, 0, 1}, {100, 0, 1}, {100, 0, 1}, {208, 0, 1}, {0, 20, 1}}, 0,
-       {{0, "12345678"}}, false},
+      {"Y 208 in sprite 5 ends the walk",
+       0,
+       0,
+       0,
+       0,
+       {{0, 0, 1}, {100, 0, 1}, {100, 0, 1}, {100, 0, 1}, {100, 0, 1}, {208, 0, 1}, {0, 20, 1}},
+       0,
+       {{0, "12345678"}},
+       false},
       {"Y 250 shows row 6 on line 0", 0, 0, 0, 0, {{250, 30, 2}}, 0, {{30, "77777777"}}, false},
       {"Y 250 shows row 7 on line 1", 0, 0, 0, 0, {{250, 30, 2}}, 1, {{30, "88888888"}}, false},
       {"Y 250 is gone on line 2", 0, 0, 0, 0, {{250, 30, 2}}, 2, {}, false},
@@ -121,39 +125,45 @@ TEST(Sprites, Walk) {
       {"clip with X 3 shows columns 5-7 at 8-10", 0x20, 0, 0, 0, {{0, 3, 1}}, 0, {{8, "678"}}, false},
       {"clip with X 0 is neither drawn nor counted", 0x20, 0, 0, 1, with(eight_in_a_row, {0, 200, 1}), 0,
        eight_shown(1, 0, {{200, "12345678"}}), false},
-      {"limit: a ninth sprite is not drawn", 0, 0, 0, 1, with(eight_in_a_row, {0, 200, 1}), 0, eight_shown(0, 0),
-       false},
+      {"limit: a ninth sprite is not drawn", 0, 0, 0, 1, with(eight_in_a_row, {0, 200, 1}), 0,
+       eight_shown(0, 0), false},
       {"no limit: the ninth is drawn", 0, 0, 0, 0, with(eight_in_a_row, {0, 200, 1}), 0,
        eight_shown(0, 0, {{200, "12345678"}}), false},
-      {"limit: a ninth sprite is not tested", 0, 0, 0, 1, with(eight_in_a_row, {0, 4, 0x10}), 0, eight_shown(0, 0),
-       false},
+      {"limit: a ninth sprite is not tested", 0, 0, 0, 1, with(eight_in_a_row, {0, 4, 0x10}), 0,
+       eight_shown(0, 0), false},
       {"no limit: the ninth collides", 0, 0, 0, 0, with(eight_in_a_row, {0, 4, 0x10}), 0,
        eight_shown(0, 0, {{8, "3333"}}), true},
-      {"sprite 2 wins over sprite 5", 0, 0, 0, 0,
-       {{100, 0, 1}, {100, 0, 1}, {0, 50, 1}, {100, 0, 1}, {100, 0, 1}, {0, 50, 0x10}}, 0, {{50, "12345678"}}, true},
-      {"overlap of a transparent pixel is no collision", 0, 0, 0, 0, {{0, 60, 3}, {0, 60, 4}}, 0, {{60, "9a"}}, false},
+      {"sprite 2 wins over sprite 5",
+       0,
+       0,
+       0,
+       0,
+       {{100, 0, 1}, {100, 0, 1}, {0, 50, 1}, {100, 0, 1}, {100, 0, 1}, {0, 50, 0x10}},
+       0,
+       {{50, "12345678"}},
+       true},
+      {"overlap of a transparent pixel is no collision",
+       0,
+       0,
+       0,
+       0,
+       {{0, 60, 3}, {0, 60, 4}},
+       0,
+       {{60, "9a"}},
+       false},
       {"8 x 16 top half", 0, 0x02, 0, 0, {{0, 90, 0x11}}, 7, {{90, "33333333"}}, false},
       {"8 x 16 bottom half", 0, 0x02, 0, 0, {{0, 90, 0x11}}, 8, {{90, "44444444"}}, false},
       {"8 x 16 from the upper tiles", 0, 0x02, 0x04, 0, {{0, 90, 0x11}}, 15, {{90, "66666666"}}, false},
       {"8 x 16 ends after 16 lines", 0, 0x02, 0, 0, {{0, 90, 0x11}}, 16, {}, false},
       {"8 x 8 ends after 8 lines", 0, 0, 0, 0, {{0, 90, 0x11}}, 8, {}, false},
   };
-  const int simd_here = vdp_simd;
-  for (int simd : {0, 1, 2}) {
-    if (simd > simd_here) continue;
-    SCOPED_TRACE(sprites_path(simd));
-    vdp_simd = simd;
+  on_each_path(sprite_paths, [&] {
     for (const WalkCase& c : cases) check_walk(c);
-  }
-  vdp_simd = simd_here;
+  });
 }
 
 TEST(Sprites, BackgroundPriority) {
-  const int simd_here = vdp_simd;
-  for (int simd : {0, 1, 2}) {
-    if (simd > simd_here) continue;
-    SCOPED_TRACE(sprites_path(simd));
-    vdp_simd = simd;
+  on_each_path(sprite_paths, [&] {
     sprite_scene();
     vdp_regs[1] = 0x40;
     set_sprite(0, 0, 70, 1);
@@ -164,18 +174,13 @@ TEST(Sprites, BackgroundPriority) {
     // Sprite 0 is hidden at pixel 70 but still owns it: sprite 1 shows neither there nor elsewhere.
     EXPECT_EQ(shown(0, 70, 8), ".2345678");
     EXPECT_NE(vdp_status & 0x20, 0);
-  }
-  vdp_simd = simd_here;
+  });
 }
 
 // The sets of sprites crossing each line are kept between lines: a Y written straight into
 // vram (as a state load leaves it) must still be seen on the next line.
 TEST(Sprites, MovedSpritesAreSeenOnTheNextLine) {
-  const int simd_here = vdp_simd;
-  for (int simd : {0, 1, 2}) {
-    if (simd > simd_here) continue;
-    SCOPED_TRACE(sprites_path(simd));
-    vdp_simd = simd;
+  on_each_path(sprite_paths, [&] {
     sprite_scene();
     vdp_regs[1] = 0x40;
     set_sprite(0, 0, 30, 2);
@@ -205,18 +210,13 @@ TEST(Sprites, MovedSpritesAreSeenOnTheNextLine) {
     EXPECT_EQ(shown(5, 30, 11), "11111111678") << "sprite 0 wins where both are opaque";
     EXPECT_EQ(shown(13, 30, 11), "...........");
     EXPECT_NE(vdp_status & 0x20, 0);
-  }
-  vdp_simd = simd_here;
+  });
 }
 
 // A whole frame in line order, as the scheduler draws it: the walks built at line 0 reach the
 // last line and wrap a sprite with Y above 240 to the top.
 TEST(Sprites, AFrameInLineOrderShowsTheTopAndBottomRows) {
-  const int simd_here = vdp_simd;
-  for (int simd : {0, 1, 2}) {
-    if (simd > simd_here) continue;
-    SCOPED_TRACE(sprites_path(simd));
-    vdp_simd = simd;
+  on_each_path(sprite_paths, [&] {
     sprite_scene();
     vdp_regs[1] = 0x40;
     set_sprite(0, 184, 30, 2);
@@ -229,8 +229,7 @@ TEST(Sprites, AFrameInLineOrderShowsTheTopAndBottomRows) {
     EXPECT_EQ(shown(183, 30, 8), "........");
     EXPECT_EQ(shown(184, 30, 8), "11111111");
     EXPECT_EQ(shown(191, 30, 8), "88888888");
-  }
-  vdp_simd = simd_here;
+  });
 }
 
 TEST(Sprites, CheckingPassRestsWhileTheBitIsSet) {

@@ -2,6 +2,8 @@
 // (so a pitch mistake lands in the wrong place), a palette whose host pixels name their entry,
 // and small writers for VRAM.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstring>
 
@@ -9,8 +11,8 @@
 #include "shell/display.h"
 #include "video/vdp.h"
 
-inline constexpr int test_pitch = 320;          // pixels per row of the test surfaces
-inline constexpr uint16_t untouched = 0xBEEF;   // what the surface holds before a test draws
+inline constexpr int test_pitch = 320;         // pixels per row of the test surfaces
+inline constexpr uint16_t untouched = 0xBEEF;  // what the surface holds before a test draws
 
 // Host pixel of palette entry e: 0x1000 + e, so a pixel tells which entry drew it.
 inline uint16_t entry_pixel(int entry) { return uint16_t(0x1000 + entry); }
@@ -37,7 +39,8 @@ inline uint16_t frame_pixel(int line, int x) { return video_frame_surface.pixels
 // A tile whose every pixel has the given colour index.
 inline void fill_tile(int tile, int colour) {
   for (int row = 0; row < 8; row++)
-    for (int plane = 0; plane < 4; plane++) vram[tile * 32 + row * 4 + plane] = (colour >> plane & 1) ? 0xFF : 0x00;
+    for (int plane = 0; plane < 4; plane++)
+      vram[tile * 32 + row * 4 + plane] = (colour >> plane & 1) ? 0xFF : 0x00;
 }
 
 // Row `row` of a tile from eight colour indices, left to right.
@@ -64,7 +67,8 @@ inline void set_sprite(int i, int y, int x, int pattern) {
 // The planar rule for one pixel of a tile in vram.
 inline int planar_colour(int tile, int row, int column) {
   int colour = 0;
-  for (int plane = 0; plane < 4; plane++) colour |= (vram[tile * 32 + row * 4 + plane] >> (7 - column) & 1) << plane;
+  for (int plane = 0; plane < 4; plane++)
+    colour |= (vram[tile * 32 + row * 4 + plane] >> (7 - column) & 1) << plane;
   return colour;
 }
 
@@ -72,4 +76,18 @@ inline int planar_colour(int tile, int row, int column) {
 inline uint32_t test_random(uint32_t& seed) {
   seed = seed * 1103515245u + 12345u;
   return seed >> 8;
+}
+
+// Runs body once on each drawing path this host has (vdp_simd 0 plain, 1 SSSE3, 2 AVX2), named
+// in the failure trace, and leaves the default path set again.
+template <typename Body>
+void on_each_path(const char* const (&names)[3], Body body) {
+  const int simd_here = vdp_simd;
+  for (int simd : {0, 1, 2}) {
+    if (simd > simd_here) continue;
+    SCOPED_TRACE(names[simd]);
+    vdp_simd = simd;
+    body();
+  }
+  vdp_simd = simd_here;
 }
