@@ -132,15 +132,20 @@ void block_in(uint8_t op, int& t) {  // INI IND INIR INDR
   cpu_set_flags(f);
 }
 
+// One byte out: B is counted down first, then (HL) goes to port BC and HL steps. Returns the byte.
+uint8_t out_step(int step) {
+  const uint16_t hl = cpu_pair(HL);
+  const uint8_t v = cpu_read(hl);
+  reg[B] = uint8_t(reg[B] - 1);
+  cpu_port_write(cpu_pair(BC), v);
+  cpu_set_pair(HL, uint16_t(hl + step));
+  return v;
+}
+
 void block_out(uint8_t op, int& t) {  // OUTI OUTD OTIR OTDR
   const int step = (op & 0x08) ? -1 : 1;
-  const uint16_t hl = cpu_pair(HL);
-  const uint8_t v = cpu_read(hl), b = uint8_t(reg[B] - 1);
-  reg[B] = b;
-  const uint16_t bc = cpu_pair(BC);
-  cpu_port_write(bc, v);
-  cpu_set_pair(HL, uint16_t(hl + step));
-  cpu_set_pair(WZ, uint16_t(bc + step));
+  const uint8_t v = out_step(step), b = reg[B];
+  cpu_set_pair(WZ, uint16_t(cpu_pair(BC) + step));
   uint8_t f = io_flags(v, b, v + reg[L]);
   if ((op & 0x10) && b) f = io_repeat(f, v, b, t);
   cpu_set_flags(f);
@@ -152,14 +157,9 @@ int repeat_out(uint8_t op, int t) {
   const int step = (op & 0x08) ? -1 : 1, again = t + cpu_extra_repeat;
   int total = 0;
   for (;;) {
-    const uint16_t hl = cpu_pair(HL);
-    const uint8_t v = cpu_read(hl), b = uint8_t(reg[B] - 1);
-    reg[B] = b;
-    const uint16_t bc = cpu_pair(BC);
-    cpu_port_write(bc, v);
-    cpu_set_pair(HL, uint16_t(hl + step));
+    const uint8_t v = out_step(step), b = reg[B];
     if (!b || cpu_done + again >= cpu_run_limit) {
-      cpu_set_pair(WZ, uint16_t(bc + step));
+      cpu_set_pair(WZ, uint16_t(cpu_pair(BC) + step));
       int last = t;
       uint8_t f = io_flags(v, b, v + reg[L]);
       if (b) f = io_repeat(f, v, b, last);
