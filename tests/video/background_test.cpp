@@ -2,6 +2,7 @@
 // scroll locks, flips, palette select and the priority mask.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "video_test.h"
@@ -38,6 +39,22 @@ void random_scene(uint32_t seed) {
 
 void draw_line(int line) { vdp_draw_background(line, video_frame_surface.pixels, test_pitch); }
 
+// Draws the line and compares it with the pixel rule: each pixel, its priority mask entry, and
+// the untouched pitch beyond the picture. Returns the first difference, or "" when none.
+std::string line_mismatch(int line) {
+  draw_line(line);
+  for (int x = 0; x < 256; x++) {
+    uint16_t pixel;
+    uint8_t priority;
+    model_pixel(line, x, &pixel, &priority);
+    if (frame_pixel(line, x) != pixel) return "pixel at x " + std::to_string(x);
+    if (vdp_bg_priority[x] != priority) return "priority at x " + std::to_string(x);
+  }
+  for (int x = 256; x < test_pitch; x++)
+    if (frame_pixel(line, x) != untouched) return "beyond the picture at x " + std::to_string(x);
+  return "";
+}
+
 void check_every_scroll() {
   random_scene(99);  // random name-table entries: flips, palettes and priority mixed
   const uint8_t locks[] = {0x00, 0x40, 0x80, 0xC0};
@@ -50,18 +67,21 @@ void check_every_scroll() {
           vdp_regs[0] = lock;
           vdp_regs[8] = uint8_t(h);
           vdp_regs[9] = v;
-          draw_line(line);
-          for (int x = 0; x < 256; x++) {
-            uint16_t pixel;
-            uint8_t priority;
-            model_pixel(line, x, &pixel, &priority);
-            ASSERT_EQ(frame_pixel(line, x), pixel)
-                << "reg0 " << int(lock) << " h " << h << " v " << int(v) << " line " << line << " x " << x;
-            ASSERT_EQ(vdp_bg_priority[x], priority) << "h " << h << " line " << line << " x " << x;
-          }
-          for (int x = 256; x < test_pitch; x++)
-            ASSERT_EQ(frame_pixel(line, x), untouched) << "beyond the picture";
+          ASSERT_EQ(line_mismatch(line), "")
+              << "reg0 " << int(lock) << " h " << h << " v " << int(v) << " line " << line;
         }
+}
+
+// Every step-th line under both scroll locks and a few h scrolls, at v scroll v.
+void check_scrolled_lines(uint8_t v, int step) {
+  for (uint8_t lock : {0x00, 0x80})
+    for (int h : {0, 3, 8, 133, 255})
+      for (int line = 0; line < 192; line += step) {
+        vdp_regs[0] = lock;
+        vdp_regs[8] = uint8_t(h);
+        vdp_regs[9] = v;
+        ASSERT_EQ(line_mismatch(line), "") << "reg0 " << int(lock) << " h " << h << " line " << line;
+      }
 }
 
 TEST(Background, EveryScrollMatchesThePixelRule) {
@@ -76,23 +96,7 @@ TEST(Background, RowsWithoutPriorityMatchThePixelRule) {
     for (int r = 0; r < 28; r++)
       for (int k = 0; k < 32; k++)
         if (r % 3 != 0) set_name_entry(r, k, entry_at(r, k) & ~0x1000);
-    for (uint8_t lock : {0x00, 0x80})
-      for (int h : {0, 3, 8, 133, 255})
-        for (int line = 0; line < 192; line += 7) {
-          vdp_regs[0] = lock;
-          vdp_regs[8] = uint8_t(h);
-          vdp_regs[9] = 4;
-          draw_line(line);
-          for (int x = 0; x < 256; x++) {
-            uint16_t pixel;
-            uint8_t priority;
-            model_pixel(line, x, &pixel, &priority);
-            ASSERT_EQ(frame_pixel(line, x), pixel)
-                << "reg0 " << int(lock) << " h " << h << " line " << line << " x " << x;
-            ASSERT_EQ(vdp_bg_priority[x], priority)
-                << "reg0 " << int(lock) << " h " << h << " line " << line << " x " << x;
-          }
-        }
+    check_scrolled_lines(4, 7);
   });
 }
 
@@ -103,25 +107,7 @@ TEST(Background, RowsOfOneLookMatchThePixelRule) {
     random_scene(47);
     for (int r = 0; r < 28; r++)
       for (int k = 0; k < 32; k++) set_name_entry(r, k, uint16_t((entry_at(r, k) & ~0x1800) | (r & 3) << 11));
-    for (uint8_t lock : {0x00, 0x80})
-      for (int h : {0, 3, 8, 133, 255})
-        for (int line = 0; line < 192; line += 5) {
-          vdp_regs[0] = lock;
-          vdp_regs[8] = uint8_t(h);
-          vdp_regs[9] = 12;
-          draw_line(line);
-          for (int x = 0; x < 256; x++) {
-            uint16_t pixel;
-            uint8_t priority;
-            model_pixel(line, x, &pixel, &priority);
-            ASSERT_EQ(frame_pixel(line, x), pixel)
-                << "reg0 " << int(lock) << " h " << h << " line " << line << " x " << x;
-            ASSERT_EQ(vdp_bg_priority[x], priority)
-                << "reg0 " << int(lock) << " h " << h << " line " << line << " x " << x;
-          }
-          for (int x = 256; x < test_pitch; x++)
-            ASSERT_EQ(frame_pixel(line, x), untouched) << "beyond the picture";
-        }
+    check_scrolled_lines(12, 5);
   });
 }
 
@@ -133,16 +119,7 @@ TEST(Background, EntriesWrittenBetweenLinesShowOnTheNextLine) {
     random_scene(77);
     vdp_regs[8] = 3;
     vdp_regs[9] = 0;
-    auto check_line = [](int line) {
-      draw_line(line);
-      for (int x = 0; x < 256; x++) {
-        uint16_t pixel;
-        uint8_t priority;
-        model_pixel(line, x, &pixel, &priority);
-        ASSERT_EQ(frame_pixel(line, x), pixel) << "line " << line << " x " << x;
-        ASSERT_EQ(vdp_bg_priority[x], priority) << "line " << line << " x " << x;
-      }
-    };
+    auto check_line = [](int line) { ASSERT_EQ(line_mismatch(line), "") << "line " << line; };
     check_line(8);
     set_name_entry(1, 5,
                    uint16_t(entry_at(1, 5) ^ 0x1E01));  // another pattern, both flips, palette, priority
