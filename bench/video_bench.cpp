@@ -4,7 +4,7 @@
 // and the horizontal scroll moving every frame. Also the same scene without priority entries
 // (as in most rows of a game), and a frame that is not drawn (only sprite collisions); and
 // the scene with one palette and no priority in every row, flips still mixed, as most games
-// draw their backgrounds.
+// draw their backgrounds; and the busy scene with entries of every row changing every frame.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -52,11 +52,15 @@ void build_busy_scene(bool priority, bool one_look = false) {
 // Frames of the scene built last: simd 2 takes the SSSE3 and AVX2 paths where the processor
 // has them, 1 only the SSSE3 paths, 0 the plain paths; drawn 0 skips the frame, so lines only check collisions (found again
 // every frame: the bit is cleared as a status read would).
-void compose_frames(benchmark::State& state, int simd, bool drawn) {
+// `renamed`: one entry of every name-table row changes before each frame, so no row is as it
+// was the frame before.
+void compose_frames(benchmark::State& state, int simd, bool drawn, bool renamed = false) {
   const int simd_here = vdp_simd;
   vdp_simd = simd < simd_here ? simd : simd_here;
   int frame = 0;
   for (auto _ : state) {
+    if (renamed)
+      for (int row = 0; row < 28; row++) vram[0x3800 + row * 64 + (frame & 31) * 2] ^= 1;
     vdp_regs[8] = uint8_t(frame++);
     vdp_status = 0;
     sched_draw_frame = drawn ? 1 : 0;
@@ -85,4 +89,10 @@ void BM_compose_one_look_frame(benchmark::State& state) {
   compose_frames(state, int(state.range(0)), true);
 }
 BENCHMARK(BM_compose_one_look_frame)->ArgName("simd")->Arg(2)->Arg(0);
+
+void BM_compose_renamed_frame(benchmark::State& state) {
+  build_busy_scene(true);
+  compose_frames(state, int(state.range(0)), true, true);
+}
+BENCHMARK(BM_compose_renamed_frame)->ArgName("simd")->Arg(2)->Arg(1)->Arg(0);
 }  // namespace

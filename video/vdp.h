@@ -49,6 +49,9 @@ void vdp_rebuild_tiles();
 extern int vdp_simd;                  // 1: whole tiles and sprites drawn with SSSE3; 2: with AVX2 too
 extern uint8_t vdp_bg_priority[256];  // 0xFF where a priority background pixel covers sprites
 void vdp_draw_background(int line, uint16_t* image, int pitch);
+// Rows drawn ahead that show tiles first to first + count - 1 are drawn again when next shown;
+// every decode of the tile cache calls this.
+void vdp_forget_drawn_rows(int first, int count);
 
 // Sprite layer.
 extern int vdp_sprite_limit;          // 8: at most eight sprites a line; 0: all 64

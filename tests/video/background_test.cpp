@@ -131,6 +131,58 @@ TEST(Background, EntriesWrittenBetweenLinesShowOnTheNextLine) {
   });
 }
 
+// Lines drawn again after a change between frames show the change in every frame after it:
+// the lines of a row are not kept from an earlier frame once a tile they show, the palette or
+// the entries differ.
+TEST(Background, ChangesBetweenFramesShowOnTheirLines) {
+  auto write_pattern = [](int tile) {  // through the data port, decoded as a line would
+    vdp_control_write(uint8_t(tile * 32));
+    vdp_control_write(uint8_t(0x40 | (tile * 32) >> 8));
+    for (int i = 0; i < 32; i++) vdp_data_write(uint8_t(~vram[tile * 32 + i]));
+    vdp_flush_tiles();
+  };
+  struct Case {
+    const char* name;
+    void (*change)(void (*write_pattern)(int));
+  };
+  const Case cases[] = {
+      {"a tile shown on row 2", [](void (*write)(int)) { write(entry_at(2, 5) & 0x1FF); }},
+      {"a tile shown only on row 27 (lines of v scroll)",
+       [](void (*write)(int)) {
+         set_name_entry(27, 9, 500);
+         write(500);
+       }},
+      {"a tile shown again after its row showed another",
+       [](void (*write)(int)) {
+         const uint16_t entry = entry_at(3, 0);
+         set_name_entry(3, 0, uint16_t(entry ^ 1));
+         for (int line = 0; line < 192; line++) draw_line(line);
+         write(entry & 0x1FF);
+         set_name_entry(3, 0, entry);
+       }},
+      {"a palette entry", [](void (*)(int)) { host_palette[20] ^= 0x0F0F; }},
+      {"the sprite palette a row shows", [](void (*)(int)) { host_palette[3] ^= 0x0F0F; }},
+      {"every tile cleared", [](void (*)(int)) { vdp_tile_cache_clear(); }},
+      {"the name table moved", [](void (*)(int)) { vdp_register_write(2, 0xF3); }},
+  };
+  on_each_path(tile_paths, [&] {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      random_scene(61);
+      vdp_regs[8] = 5;
+      vdp_regs[9] = 100;
+      for (uint8_t reg0 : {0x00, 0x00, 0x80, 0x80}) {
+        vdp_regs[0] = reg0;
+        for (int line = 0; line < 192; line++) draw_line(line);
+      }
+      c.change(write_pattern);
+      for (int frame = 0; frame < 3; frame++)  // a row is drawn ahead the second time it is shown
+        for (int line = 0; line < 192; line++)
+          ASSERT_EQ(line_mismatch(line), "") << "frame " << frame << " line " << line;
+    }
+  });
+}
+
 // Named cases on a plain name table (no flips, background palette, pattern = column + 32 x
 // (row AND 1)), so each expectation names the column, row and tile pixel it shows.
 void plain_scene() {
