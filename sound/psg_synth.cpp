@@ -1,6 +1,8 @@
 // Once per frame: the change logs of the finished frame become 882 samples per channel.
 // Tone channels are square waves whose phase runs on across frames; the noise channel is a
 // shift register stepped at the rates that the frame's noise-control writes chose.
+#include <emmintrin.h>
+
 #include "sound/psg.h"
 #include "sound/sound_output.h"
 
@@ -66,108 +68,258 @@ int tone_at(tone_cursor& t, psg_channel& ch, int n) {
   return t.vol.next < t.next_per ? t.vol.next : t.next_per;
 }
 
-// A square wave at a steady amplitude and frequency over a run of samples, held in locals.
-// Its countdown is stepped one sample at a time, as the phase must come out the same however
-// the frame is cut into runs; above 22,050 Hz the wave stands still.
-struct tone_wave {
-  int16_t* samples;
-  int16_t amplitude, low, level;
-  int polarity;
-  bool running;
-  double countdown, half_period;
-};
-
-inline tone_wave wave_start(psg_channel& ch, const tone_cursor& t) {
-  tone_wave w;
-  w.samples = ch.samples;
-  w.amplitude = t.vol.h;
-  w.low = int16_t(-t.vol.h);
-  w.polarity = ch.polarity;
-  w.level = w.polarity != 0 ? w.amplitude : w.low;
-  w.running = t.g <= 22050;
-  w.countdown = ch.countdown;
-  w.half_period = ch.half_period;
-  return w;
-}
-
-inline void wave_step(tone_wave& w, int n) {
-  w.samples[n] = w.level;
-  if (!w.running) return;
-  w.countdown = w.countdown - 1;
-  if (w.countdown <= 0) {
-    do {
-      w.polarity ^= 1;
-      w.countdown = w.countdown + w.half_period;
-    } while (w.countdown <= 0);
-    w.level = w.polarity != 0 ? w.amplitude : w.low;
+// Samples out[0] to out[count - 1] at one level, 16 to a turn of two stores. The stores may
+// run past count, into samples that are written later in the frame anyway or, at the frame's
+// end, into the record's spill.
+inline void fill_level(int16_t* out, int count, int16_t level) {
+  static_assert(psg_spill_samples >= 15);
+  const __m128i block = _mm_set1_epi16(level);
+  for (int16_t* const stop = out + count; out < stop; out += 16) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), block);
   }
 }
 
-inline void wave_end(psg_channel& ch, const tone_wave& w) {
-  ch.polarity = w.polarity;
-  ch.countdown = w.countdown;
+// Entries from `from` to the end of the noise table at one step, 16 to a turn of four stores.
+void steps_complete(int32_t* steps, int from, int32_t step) {
+  const __m128i block = _mm_set1_epi32(step);
+  int i = from;
+  for (; i + 16 <= psg_frame_samples; i += 16) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(steps + i), block);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(steps + i + 4), block);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(steps + i + 8), block);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(steps + i + 12), block);
+  }
+  for (; i < psg_frame_samples; i++) steps[i] = step;
 }
 
-// The three tone channels side by side, in runs of samples up to the next position where any
-// of them has a log entry: each channel's arithmetic is its own and in the same order as
-// sample by sample, and the three countdowns step together rather than one after another.
-void tones_synthesize() {
-  tone_cursor cursors[3];
+// One tone channel over samples n to last at a steady amplitude and frequency; above
+// 22,050 Hz the wave stands still. Each sample shows the level, then the countdown drops by 1
+// and, once at or below 0, the polarity flips and half periods are added until it is above 0.
+// For 1 < x < 2^53, x - 1 is exact, so from a countdown c in that range the drops are exact
+// until the one that takes it to 0 or below, the only one that may round: k drops give the
+// same bits as one subtraction of k, and the ceil(c) samples up to and with the flip are one
+// fill, however the frame is cut into runs. Any other countdown (1 or less, NaN, 2^53 and
+// above) is stepped one sample at a time.
+void tone_run(psg_channel& ch, const tone_cursor& t, int n, int last) {
+  int16_t* const out = ch.samples;
+  const int16_t high = t.vol.h, low = int16_t(-t.vol.h);
+  int polarity = ch.polarity;
+  int16_t level = polarity != 0 ? high : low;
+  if (t.g > 22050) {
+    fill_level(out + n, last - n + 1, level);
+    return;
+  }
+  double countdown = ch.countdown;
+  const double half_period = ch.half_period;
+  while (n <= last) {
+    const int left = last - n + 1;
+    int steady = 1;  // samples at this level before the countdown is next compared with 0
+    if (left > 4 && countdown > 1 && countdown < 0x1p53) {
+      if (countdown > left) {
+        fill_level(out + n, left, level);
+        countdown -= left;
+        break;
+      }
+      steady = int(countdown);
+      if (steady != countdown) steady++;
+      fill_level(out + n, steady, level);
+    } else {
+      out[n] = level;
+    }
+    n += steady;
+    countdown = countdown - steady;
+    if (countdown <= 0) {
+      do {
+        polarity ^= 1;
+        countdown = countdown + half_period;
+      } while (countdown <= 0);
+      level = polarity != 0 ? high : low;
+    }
+  }
+  ch.polarity = polarity;
+  ch.countdown = countdown;
+}
+
+// One tone channel through the frame, in runs of samples up to its next log entry.
+void tone_synthesize(psg_channel& ch) {
+  tone_cursor t;
   for (int n = 0; n < psg_frame_samples;) {
-    int last = psg_frame_samples - 1;
-    for (int c = 0; c < 3; c++) {
-      int end = tone_at(cursors[c], psg_channels[c], n);
-      if (end < last) last = end;
-    }
-    tone_wave a = wave_start(psg_channels[0], cursors[0]);
-    tone_wave b = wave_start(psg_channels[1], cursors[1]);
-    tone_wave d = wave_start(psg_channels[2], cursors[2]);
-    for (int i = n; i <= last; i++) {
-      wave_step(a, i);
-      wave_step(b, i);
-      wave_step(d, i);
-    }
-    wave_end(psg_channels[0], a);
-    wave_end(psg_channels[1], b);
-    wave_end(psg_channels[2], d);
+    int last = tone_at(t, ch, n);
+    if (last > psg_frame_samples - 1) last = psg_frame_samples - 1;
+    tone_run(ch, t, n, last);
     n = last + 1;
   }
 }
 
+// The last index from n up to last at which the step table still holds steps[n]; compared
+// eight entries at a time while they all match. Entries from uniform_from on hold one value.
+int steps_run_end(const int32_t* steps, int n, int last, int uniform_from) {
+  if (n >= uniform_from) return last;
+  if (last >= uniform_from) last = uniform_from - 1;
+  const int32_t step = steps[n];
+  int end = n;
+  while (end + 8 <= last) {
+    int32_t differ = 0;
+    for (int k = 1; k <= 8; k++) differ |= steps[end + k] ^ step;
+    if (differ != 0) break;
+    end += 8;
+  }
+  while (end < last && steps[end + 1] == step) end++;
+  return end;
+}
+
+// The noise register's shift: bit 0 leaves, and when it was set the feedback bits are
+// flipped. On registers below 2^16 (all that the seed and the shifts give) this is linear in
+// the bits, (v >> 1) ^ (bit 0 x feedback >> 1), and stays below 2^16, so any number of
+// shifts is a product of the tables below: entry [i][p][x] is the register after 2^i shifts
+// from nibble value x at nibble place p alone.
+constexpr int noise_jump_powers = 10;  // up to 1023 shifts at once, more than a frame holds
+struct noise_jump {
+  uint16_t nibble[noise_jump_powers][4][16];
+};
+
+constexpr uint16_t noise_jump_apply(const noise_jump& jump, int power, uint32_t v) {
+  const auto& t = jump.nibble[power];
+  return uint16_t(t[0][v & 15] ^ t[1][(v >> 4) & 15] ^ t[2][(v >> 8) & 15] ^ t[3][(v >> 12) & 15]);
+}
+
+constexpr noise_jump noise_jump_build(uint32_t feedback) {
+  noise_jump jump{};
+  uint16_t column[16] = {};  // the register after 2^i shifts from each single bit
+  for (int b = 0; b < 16; b++) {
+    uint32_t v = 1u << b;
+    column[b] = uint16_t((v & 1) ? (v ^ feedback) >> 1 : v >> 1);
+  }
+  for (int i = 0; i < noise_jump_powers; i++) {
+    if (i > 0) {
+      for (int b = 0; b < 16; b++)
+        column[b] = noise_jump_apply(jump, i - 1, noise_jump_apply(jump, i - 1, 1u << b));
+    }
+    for (int p = 0; p < 4; p++) {
+      for (int x = 0; x < 16; x++) {
+        uint16_t v = 0;
+        for (int b = 0; b < 4; b++) {
+          if (x & (1 << b)) v ^= column[4 * p + b];
+        }
+        jump.nibble[i][p][x] = v;
+      }
+    }
+  }
+  return jump;
+}
+
+constexpr noise_jump noise_jump_white = noise_jump_build(0x12000);
+constexpr noise_jump noise_jump_periodic = noise_jump_build(0x8000);
+
+// The noise register, its level and the samples since its last shift, held in locals.
+struct noise_walk {
+  int32_t shift, level;
+  int counter;
+  int32_t feedback;
+  const noise_jump* jump;
+};
+
+// Samples n to last of the noise channel at one table entry and volume scale. Each sample
+// adds 1 to the counter and shifts the register once the counter reaches the entry, so from
+// a counter c the next shift falls step - c - 1 samples on (at once when that is 0 or less),
+// then every max(step, 1) samples; the samples between shifts repeat the level in force.
+// At scale 0 every sample is 0 and only the count of shifts matters: they are made at once.
+// Runs of a few samples, as dense logs give, are stepped one sample at a time.
+void noise_run(noise_walk& w, int16_t* out, int n, int last, int32_t step, int scale) {
+  int16_t sample = int16_t((w.level >> 6) * scale);
+  if (last - n < 8) {
+    for (; n <= last; n++) {
+      if (++w.counter >= step) {
+        if (w.shift & 1) w.shift ^= w.feedback;
+        w.shift >>= 1;
+        w.counter = 0;
+        w.level = (w.shift & 1) ? w.shift : 0;
+        sample = int16_t((w.level >> 6) * scale);
+      }
+      out[n] = sample;
+    }
+    return;
+  }
+  int left = last - n + 1;
+  int quiet = step - w.counter - 1;  // samples before the next shift
+  if (scale == 0 && w.shift >= 0 && w.shift < 0x10000) {
+    fill_level(out + n, left, 0);
+    if (quiet >= left) {
+      w.counter += left;
+      return;
+    }
+    const int first = quiet > 0 ? quiet : 0;
+    const int every = step > 1 ? step : 1;
+    const int shifts = (left - 1 - first) / every + 1;
+    w.counter = (left - 1 - first) % every;
+    for (int i = 0; i < noise_jump_powers; i++) {
+      if (shifts & (1 << i)) w.shift = noise_jump_apply(*w.jump, i, uint32_t(w.shift));
+    }
+    w.level = (w.shift & 1) ? w.shift : 0;
+    return;
+  }
+  if (step <= 1 && quiet <= 0) {  // a shift at every sample
+    for (; n <= last; n++) {
+      if (w.shift & 1) w.shift ^= w.feedback;
+      w.shift >>= 1;
+      w.level = (w.shift & 1) ? w.shift : 0;
+      out[n] = int16_t((w.level >> 6) * scale);
+    }
+    w.counter = 0;
+    return;
+  }
+  while (n <= last) {
+    left = last - n + 1;
+    quiet = step - w.counter - 1;
+    if (quiet >= left) {
+      fill_level(out + n, left, sample);
+      w.counter += left;
+      return;
+    }
+    if (quiet > 0) {
+      fill_level(out + n, quiet, sample);
+      n += quiet;
+    }
+    if (w.shift & 1) w.shift ^= w.feedback;
+    w.shift >>= 1;
+    w.counter = 0;
+    w.level = (w.shift & 1) ? w.shift : 0;
+    sample = int16_t((w.level >> 6) * scale);
+    out[n] = sample;
+    n++;
+  }
+}
+
+// The noise channel, in runs of one volume and one table entry.
 void noise_synthesize(psg_channel& ch) {
-  for (int i = ch.noise_fill; i < psg_frame_samples; i++) ch.noise_steps[i] = ch.noise_step;
+  const int uniform_from = ch.noise_fill;
+  steps_complete(ch.noise_steps, ch.noise_fill, ch.noise_step);
   ch.noise_fill = 0;
+  noise_walk w = {ch.noise_shift, ch.noise_level, psg_noise_counter,
+                  ch.noise_periodic != 0 ? 0x8000 : 0x12000,
+                  ch.noise_periodic != 0 ? &noise_jump_periodic : &noise_jump_white};
   volume_cursor vol;
-  int counter = psg_noise_counter;
-  int32_t shift = ch.noise_shift, level = ch.noise_level;
-  const int32_t feedback = ch.noise_periodic != 0 ? 0x8000 : 0x12000;
   for (int n = 0; n < psg_frame_samples;) {
     volume_at(vol, ch, n);
     const int scale = vol.h >> 8;
-    const int last = vol.next < psg_frame_samples - 1 ? vol.next : psg_frame_samples - 1;
-    int16_t sample = int16_t((level >> 6) * scale);
-    for (; n <= last; n++) {
-      counter++;
-      if (counter >= ch.noise_steps[n]) {
-        if (shift & 1) shift ^= feedback;
-        shift >>= 1;
-        counter = 0;
-        level = (shift & 1) ? shift : 0;
-        sample = int16_t((level >> 6) * scale);
-      }
-      ch.samples[n] = sample;
+    const int volume_last = vol.next < psg_frame_samples - 1 ? vol.next : psg_frame_samples - 1;
+    while (n <= volume_last) {
+      const int last = steps_run_end(ch.noise_steps, n, volume_last, uniform_from);
+      noise_run(w, ch.samples, n, last, ch.noise_steps[n], scale);
+      n = last + 1;
     }
   }
-  psg_noise_counter = counter;
-  ch.noise_shift = shift;
-  ch.noise_level = level;
+  psg_noise_counter = w.counter;
+  ch.noise_shift = w.shift;
+  ch.noise_level = w.level;
 }
 
 }  // namespace
 
 void psg_synthesize_frame() {
   if (snd_enabled) {
-    tones_synthesize();
+    for (int c = 0; c < 3; c++) tone_synthesize(psg_channels[c]);
     noise_synthesize(psg_channels[3]);
     snd_capture_frame();
   }
