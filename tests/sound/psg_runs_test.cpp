@@ -1,8 +1,10 @@
 // Synthesis of whole frames against a sample-by-sample model, for logs of every shape:
-// entries sharing a position, stamps out of order, frequencies above 22,050 Hz, full logs
-// and noise-control writes. The phase and the noise register run on over several frames.
+// entries sharing a position, stamps out of order, frequencies above 22,050 Hz, whole-sample
+// half periods, full logs, noise-control writes and noise that shifts at every sample, heard
+// or silent. The phase and the noise register run on over several frames.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 #include "psg_fixture.h"
@@ -90,12 +92,19 @@ uint32_t next_random(uint32_t& seed) {
 
 struct LogShape {
   const char* name;
-  int entries;       // per log and frame
-  int out_of_order;  // every this many entries a stamp jumps anywhere (0: never)
-  int shared;        // every this many entries the stamp repeats the previous one (0: never)
-  int high_periods;  // every this many period entries the period is 0-4 (0: never)
-  int noise_writes;  // noise-control writes per frame
+  int entries;         // per log and frame
+  int out_of_order;    // every this many entries a stamp jumps anywhere (0: never)
+  int shared;          // every this many entries the stamp repeats the previous one (0: never)
+  int high_periods;    // every this many period entries the period is 0-4 (0: never)
+  int noise_writes;    // noise-control writes per frame
+  uint8_t first_noise_control = 0xE5;  // written before the first frame
+  int channel2_period = 400;  // followed by noise rate 3; 0 gives a shift at every sample
+  bool whole_half_periods = false;  // period entries at 44,100 / 2k Hz: whole-sample countdowns
+  bool quiet = false;  // volumes mostly 0 or 128, where the noise is silent but still shifts
 };
+
+// Frequencies whose half period is a whole number of samples, with every step exact.
+constexpr int whole_half_periods[] = {1, 2, 3, 4, 5, 7, 9, 10, 14, 18, 25, 36, 45, 49, 50};
 
 void fill_log(psg_event* events, int32_t& count, const LogShape& s, bool periods, uint32_t& seed) {
   int32_t stamp = 0;
@@ -106,10 +115,14 @@ void fill_log(psg_event* events, int32_t& count, const LogShape& s, bool periods
       stamp += 4 + int32_t(next_random(seed) % (2 * psg_frame_span / (s.entries + 1)));
     }
     double value;
-    if (periods) {
+    if (periods && s.whole_half_periods) {
+      value = 44100.0 / (2 * whole_half_periods[next_random(seed) % std::size(whole_half_periods)]);
+    } else if (periods) {
       int p = (s.high_periods && i % s.high_periods == 0) ? int(next_random(seed) % 5)
                                                           : int(next_random(seed) % 1024);
       value = psg_tone_clock / (p + 1);
+    } else if (s.quiet) {
+      value = next_random(seed) % 4 == 0 ? 1920.0 : double((next_random(seed) % 2) << 7);
     } else {
       value = double((next_random(seed) % 16) << 7);
     }
@@ -126,15 +139,19 @@ TEST(PsgSynthesis, FramesMatchTheSampleBySampleModel) {
       {"stamps out of order", 30, 4, 0, 0, 0},
       {"frequencies above 22,050 Hz", 20, 0, 0, 2, 0},
       {"full logs", psg_log_capacity, 7, 5, 9, 3},
+      {"whole-sample half periods", 12, 0, 0, 0, 0, 0xE5, 400, true},
+      {"white noise shifting at every sample", 10, 0, 2, 0, 1, 0xE7, 0, false, true},
+      {"periodic noise shifting at every sample", 3, 0, 0, 0, 0, 0xE3, 3, false, true},
   };
   static psg_channel model[4];
   for (const LogShape& s : shapes) {
     SCOPED_TRACE(s.name);
     uint32_t seed = 77;
     psg_clean();
-    for (int c = 0; c < 3; c++) set_period(c, 100 + 150 * c);
-    for (int c = 0; c < 4; c++) psg_channels[c].volume = 1920 - 256 * c;
-    write_at(4, 0xE5);
+    for (int c = 0; c < 2; c++) set_period(c, 100 + 150 * c);
+    set_period(2, s.channel2_period);
+    for (int c = 0; c < 4; c++) psg_channels[c].volume = s.quiet ? 128 : 1920 - 256 * c;
+    write_at(4, s.first_noise_control);
     int model_counter = psg_noise_counter;
     for (int frame = 0; frame < 4; frame++) {
       SCOPED_TRACE("frame " + std::to_string(frame));
@@ -159,6 +176,7 @@ TEST(PsgSynthesis, FramesMatchTheSampleBySampleModel) {
         EXPECT_EQ(ch.polarity, model[c].polarity);
       }
       EXPECT_EQ(psg_channels[3].noise_shift, model[3].noise_shift);
+      EXPECT_EQ(psg_channels[3].noise_level, model[3].noise_level);
       EXPECT_EQ(psg_noise_counter, model_counter);
     }
   }
