@@ -225,22 +225,8 @@ struct noise_walk {
 // a counter c the next shift falls step - c - 1 samples on (at once when that is 0 or less),
 // then every max(step, 1) samples; the samples between shifts repeat the level in force.
 // At scale 0 every sample is 0 and only the count of shifts matters: they are made at once.
-// Runs of a few samples, as dense logs give, are stepped one sample at a time.
 void noise_run(noise_walk& w, int16_t* out, int n, int last, int32_t step, int scale) {
   int16_t sample = int16_t((w.level >> 6) * scale);
-  if (last - n < 8) {
-    for (; n <= last; n++) {
-      if (++w.counter >= step) {
-        if (w.shift & 1) w.shift ^= w.feedback;
-        w.shift >>= 1;
-        w.counter = 0;
-        w.level = (w.shift & 1) ? w.shift : 0;
-        sample = int16_t((w.level >> 6) * scale);
-      }
-      out[n] = sample;
-    }
-    return;
-  }
   int left = last - n + 1;
   int quiet = step - w.counter - 1;  // samples before the next shift
   if (scale == 0 && w.shift >= 0 && w.shift < 0x10000) {
@@ -291,6 +277,22 @@ void noise_run(noise_walk& w, int16_t* out, int n, int last, int32_t step, int s
   }
 }
 
+// Samples n to last of the noise channel at one volume scale, one at a time, for the short
+// runs that dense logs give.
+inline void noise_steps(noise_walk& w, psg_channel& ch, int n, int last, int scale) {
+  int16_t sample = int16_t((w.level >> 6) * scale);
+  for (; n <= last; n++) {
+    if (++w.counter >= ch.noise_steps[n]) {
+      if (w.shift & 1) w.shift ^= w.feedback;
+      w.shift >>= 1;
+      w.counter = 0;
+      w.level = (w.shift & 1) ? w.shift : 0;
+      sample = int16_t((w.level >> 6) * scale);
+    }
+    ch.samples[n] = sample;
+  }
+}
+
 // The noise channel, in runs of one volume and one table entry.
 void noise_synthesize(psg_channel& ch) {
   const int uniform_from = ch.noise_fill;
@@ -304,6 +306,10 @@ void noise_synthesize(psg_channel& ch) {
     volume_at(vol, ch, n);
     const int scale = vol.h >> 8;
     const int volume_last = vol.next < psg_frame_samples - 1 ? vol.next : psg_frame_samples - 1;
+    if (volume_last - n < 8) {
+      noise_steps(w, ch, n, volume_last, scale);
+      n = volume_last + 1;
+    }
     while (n <= volume_last) {
       const int last = steps_run_end(ch.noise_steps, n, volume_last, uniform_from);
       noise_run(w, ch.samples, n, last, ch.noise_steps[n], scale);
