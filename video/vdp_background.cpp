@@ -1,5 +1,6 @@
 // The background layer of one line: the scrolled name table drawn tile by tile from the
-// decoded tile cache, and the mask of pixels where the background covers sprites.
+// decoded tile cache, or copied from the same row drawn ahead, and the mask of pixels where
+// the background covers sprites.
 #include <cstring>
 
 #include "video/vdp.h"
