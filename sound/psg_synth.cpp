@@ -68,15 +68,17 @@ int tone_at(tone_cursor& t, psg_channel& ch, int n) {
   return t.vol.next < t.next_per ? t.vol.next : t.next_per;
 }
 
-// Samples out[0] to out[count - 1] at one level, 16 to a turn of two stores. The stores may
+// Samples out[0] to out[count - 1] at one level, 32 to a turn of four stores. The stores may
 // run past count, into samples that are written later in the frame anyway or, at the frame's
 // end, into the record's spill.
 inline void fill_level(int16_t* out, int count, int16_t level) {
-  static_assert(psg_spill_samples >= 15);
+  static_assert(psg_spill_samples >= 31);
   const __m128i block = _mm_set1_epi16(level);
-  for (int16_t* const stop = out + count; out < stop; out += 16) {
+  for (int16_t* const stop = out + count; out < stop; out += 32) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), block);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), block);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 24), block);
   }
 }
 
@@ -225,7 +227,7 @@ struct noise_walk {
 // a counter c the next shift falls step - c - 1 samples on (at once when that is 0 or less),
 // then every max(step, 1) samples; the samples between shifts repeat the level in force.
 // At scale 0 every sample is 0 and only the count of shifts matters: they are made at once.
-void noise_run(noise_walk& w, int16_t* out, int n, int last, int32_t step, int scale) {
+noise_walk noise_run(noise_walk w, int16_t* out, int n, int last, int32_t step, int scale) {
   int16_t sample = int16_t((w.level >> 6) * scale);
   int left = last - n + 1;
   int quiet = step - w.counter - 1;  // samples before the next shift
@@ -233,7 +235,7 @@ void noise_run(noise_walk& w, int16_t* out, int n, int last, int32_t step, int s
     fill_level(out + n, left, 0);
     if (quiet >= left) {
       w.counter += left;
-      return;
+      return w;
     }
     const int first = quiet > 0 ? quiet : 0;
     const int every = step > 1 ? step : 1;
@@ -243,7 +245,7 @@ void noise_run(noise_walk& w, int16_t* out, int n, int last, int32_t step, int s
       if (shifts & (1 << i)) w.shift = noise_jump_apply(*w.jump, i, uint32_t(w.shift));
     }
     w.level = (w.shift & 1) ? w.shift : 0;
-    return;
+    return w;
   }
   if (step <= 1 && quiet <= 0) {  // a shift at every sample
     for (; n <= last; n++) {
@@ -253,7 +255,7 @@ void noise_run(noise_walk& w, int16_t* out, int n, int last, int32_t step, int s
       out[n] = int16_t((w.level >> 6) * scale);
     }
     w.counter = 0;
-    return;
+    return w;
   }
   while (n <= last) {
     left = last - n + 1;
@@ -261,7 +263,7 @@ void noise_run(noise_walk& w, int16_t* out, int n, int last, int32_t step, int s
     if (quiet >= left) {
       fill_level(out + n, left, sample);
       w.counter += left;
-      return;
+      return w;
     }
     if (quiet > 0) {
       fill_level(out + n, quiet, sample);
@@ -275,6 +277,7 @@ void noise_run(noise_walk& w, int16_t* out, int n, int last, int32_t step, int s
     out[n] = sample;
     n++;
   }
+  return w;
 }
 
 // Samples n to last of the noise channel at one volume scale, one at a time, for the short
@@ -312,7 +315,7 @@ void noise_synthesize(psg_channel& ch) {
     }
     while (n <= volume_last) {
       const int last = steps_run_end(ch.noise_steps, n, volume_last, uniform_from);
-      noise_run(w, ch.samples, n, last, ch.noise_steps[n], scale);
+      w = noise_run(w, ch.samples, n, last, ch.noise_steps[n], scale);
       n = last + 1;
     }
   }
