@@ -1,6 +1,7 @@
 // Cost of synthesizing one frame (882 samples for each of the four channels) with a given
 // number of change entries in every log: 0 (steady tones), 16 (volume envelopes and a few
-// period changes, typical of game music) and 1248 (every log full).
+// period changes, typical of game music) and 1248 (every log full); and with the noise
+// channel unused.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -46,5 +47,24 @@ void BM_SynthesizeFrame(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());  // frames
 }
 BENCHMARK(BM_SynthesizeFrame)->Arg(0)->Arg(16)->Arg(psg_log_capacity);
+
+// The same with the noise channel as a game leaves it that never uses it: volume 0 and no
+// control write since power-on, so its register shifts at every sample unheard.
+void BM_SynthesizeFrameUnusedNoise(benchmark::State& state) {
+  int entries = int(state.range(0));
+  fill_logs(entries);
+  psg_channels[3].volume = 0;
+  psg_channels[3].noise_step = 0;
+  for (auto _ : state) {
+    for (int c = 0; c < 3; c++) {
+      psg_channels[c].volume_event_count = entries;
+      psg_channels[c].period_event_count = entries;
+    }
+    psg_synthesize_frame();
+    benchmark::DoNotOptimize(psg_channels[3].samples[881]);
+  }
+  state.SetItemsProcessed(state.iterations());  // frames
+}
+BENCHMARK(BM_SynthesizeFrameUnusedNoise)->Arg(0)->Arg(16);
 
 }  // namespace
