@@ -172,10 +172,10 @@ int steps_run_end(const int32_t* steps, int n, int last, int uniform_from) {
 }
 
 // The noise register's shift: bit 0 leaves, and when it was set the feedback bits are
-// flipped. On registers below 2^16 (all that the seed and the shifts give) this is linear in
-// the bits, (v >> 1) ^ (bit 0 x feedback >> 1), and stays below 2^16, so any number of
-// shifts is a product of the tables below: entry [i][p][x] is the register after 2^i shifts
-// from nibble value x at nibble place p alone.
+// flipped. On registers 0-65535 (all that the seed and the shifts give) it is linear in the
+// bits, (v >> 1) ^ (bit 0 x feedback >> 1), and stays in that range, so k shifts at once are
+// one table look-up per nibble for each set bit of k: entry [i][p][x] is the register after
+// 2^i shifts from nibble value x at nibble place p alone, and the nibbles' results XOR.
 constexpr int noise_jump_powers = 10;  // up to 1023 shifts at once, more than a frame holds
 struct noise_jump {
   uint16_t nibble[noise_jump_powers][4][16];
@@ -222,11 +222,18 @@ struct noise_walk {
   const noise_jump* jump;
 };
 
+inline void noise_shift_once(noise_walk& w) {
+  if (w.shift & 1) w.shift ^= w.feedback;
+  w.shift >>= 1;
+  w.level = (w.shift & 1) ? w.shift : 0;
+}
+
 // Samples n to last of the noise channel at one table entry and volume scale. Each sample
 // adds 1 to the counter and shifts the register once the counter reaches the entry, so from
 // a counter c the next shift falls step - c - 1 samples on (at once when that is 0 or less),
 // then every max(step, 1) samples; the samples between shifts repeat the level in force.
-// At scale 0 every sample is 0 and only the count of shifts matters: they are made at once.
+// At scale 0 every sample is 0 and only the count of shifts matters: they are made at once
+// (a register outside 0-65535, which only a record set by hand holds, is shifted one by one).
 noise_walk noise_run(noise_walk w, int16_t* out, int n, int last, int32_t step, int scale) {
   int16_t sample = int16_t((w.level >> 6) * scale);
   int left = last - n + 1;
@@ -249,9 +256,7 @@ noise_walk noise_run(noise_walk w, int16_t* out, int n, int last, int32_t step, 
   }
   if (step <= 1 && quiet <= 0) {  // a shift at every sample
     for (; n <= last; n++) {
-      if (w.shift & 1) w.shift ^= w.feedback;
-      w.shift >>= 1;
-      w.level = (w.shift & 1) ? w.shift : 0;
+      noise_shift_once(w);
       out[n] = int16_t((w.level >> 6) * scale);
     }
     w.counter = 0;
@@ -269,10 +274,8 @@ noise_walk noise_run(noise_walk w, int16_t* out, int n, int last, int32_t step, 
       fill_level(out + n, quiet, sample);
       n += quiet;
     }
-    if (w.shift & 1) w.shift ^= w.feedback;
-    w.shift >>= 1;
+    noise_shift_once(w);
     w.counter = 0;
-    w.level = (w.shift & 1) ? w.shift : 0;
     sample = int16_t((w.level >> 6) * scale);
     out[n] = sample;
     n++;
@@ -282,14 +285,12 @@ noise_walk noise_run(noise_walk w, int16_t* out, int n, int last, int32_t step, 
 
 // Samples n to last of the noise channel at one volume scale, one at a time, for the short
 // runs that dense logs give.
-inline void noise_steps(noise_walk& w, psg_channel& ch, int n, int last, int scale) {
+inline void noise_stepped(noise_walk& w, psg_channel& ch, int n, int last, int scale) {
   int16_t sample = int16_t((w.level >> 6) * scale);
   for (; n <= last; n++) {
     if (++w.counter >= ch.noise_steps[n]) {
-      if (w.shift & 1) w.shift ^= w.feedback;
-      w.shift >>= 1;
+      noise_shift_once(w);
       w.counter = 0;
-      w.level = (w.shift & 1) ? w.shift : 0;
       sample = int16_t((w.level >> 6) * scale);
     }
     ch.samples[n] = sample;
@@ -310,7 +311,7 @@ void noise_synthesize(psg_channel& ch) {
     const int scale = vol.h >> 8;
     const int volume_last = vol.next < psg_frame_samples - 1 ? vol.next : psg_frame_samples - 1;
     if (volume_last - n < 8) {
-      noise_steps(w, ch, n, volume_last, scale);
+      noise_stepped(w, ch, n, volume_last, scale);
       n = volume_last + 1;
     }
     while (n <= volume_last) {
