@@ -8,7 +8,7 @@ struct audio_stream;  // a looping output stream of the sound device (shell/audi
 inline constexpr int psg_log_capacity = 1248;   // entries per log per frame
 inline constexpr int psg_frame_samples = 882;   // samples per channel per frame (20 ms)
 inline constexpr int psg_frame_span = 71136;    // cycles that the 882 sample positions cover
-inline constexpr int psg_spill_samples = 32;   // room past a frame's samples for block stores
+inline constexpr int psg_spill_samples = 32;    // room past a frame's samples for block stores
 inline constexpr int psg_noise_seed = 3893;     // noise shift register after a control write
 inline constexpr double psg_tone_clock = 111860.79545454546;  // Hz; tone frequency = this / (period + 1)
 

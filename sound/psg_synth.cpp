@@ -102,7 +102,8 @@ void steps_complete(int32_t* steps, int from, int32_t step) {
 // until the one that takes it to 0 or below, the only one that may round: k drops give the
 // same bits as one subtraction of k, and the ceil(c) samples up to and with the flip are one
 // fill, however the frame is cut into runs. Any other countdown (1 or less, NaN, 2^53 and
-// above) is stepped one sample at a time.
+// above) is stepped one sample at a time, and so are the last few samples of a run, as
+// dense logs give runs of a sample or two.
 void tone_run(psg_channel& ch, const tone_cursor& t, int n, int last) {
   int16_t* const out = ch.samples;
   const int16_t high = t.vol.h, low = int16_t(-t.vol.h);
