@@ -166,7 +166,11 @@ unsigned spans_key;               // sprite_rules::key they were built for; 0 be
 int spans_line = 255;             // the line that built them; a later line of the same frame walks alone
 sprite_span walked_spans[64];     // one line walked on its own
 
-void build_spans(const uint8_t* table, const sprite_rules& r, int line) {
+// Each row of a sprite is stored in the next free place of its line's list, budget or not:
+// a line holds at most 64 rows, and the lists are cut to the budget at the end, which keeps
+// the first sprites of each line as the walk does.
+__attribute__((noinline)) void build_spans(const uint8_t* table, int line) {
+  const sprite_rules r = rules_now();
   memcpy(spans_table, table, 64);
   memcpy(spans_table + 64, table + 128, 128);
   spans_key = r.key;
@@ -184,16 +188,26 @@ void build_spans(const uint8_t* table, const sprite_rules& r, int line) {
     static_assert(sizeof(sprite_span) == 4 && offsetof(sprite_span, source) == 0, "the span is stored as one word");
     uint32_t word;
     memcpy(&word, &span, 4);
-    for (int row = first, shown_on = (y + first) & 255; row < end; row++, shown_on++, word += 8) {
-      uint8_t& count = line_span_count[shown_on];
-      if (count < r.budget) memcpy(&line_spans[shown_on][count++], &word, 4);
+    int shown_on = (y + first) & 255, rows = end - first;
+    // Whole blocks of eight rows unrolled, as a sprite wholly on the picture is.
+    for (; rows >= 8; rows -= 8, shown_on += 8, word += 64) {
+#pragma GCC unroll 8
+      for (int k = 0; k < 8; k++) {
+        const uint32_t row_word = word + 8 * k;
+        memcpy(&line_spans[shown_on + k][line_span_count[shown_on + k]++], &row_word, 4);
+      }
     }
+    for (; rows > 0; rows--, shown_on++, word += 8) memcpy(&line_spans[shown_on][line_span_count[shown_on]++], &word, 4);
   }
+  if (r.budget < 64)
+    for (uint8_t& count : line_span_count) count = std::min(count, uint8_t(r.budget));
 }
 
+// Whether the walks are those of the table and registers now: the table bytes compared
+// with spans_table 16 bytes at a time, or 32 on path 2 (AVX2). Each path's pass has its own
+// copy inlined.
 #if defined(VDP_X86)
-// The table bytes compared with spans_table 32 at a time.
-__attribute__((target("avx2"))) bool same_table_avx2(const uint8_t* table) {
+__attribute__((target("avx2"))) inline bool same_table_avx2(const uint8_t* table) {
   __m256i same = _mm256_set1_epi8(-1);
   for (int i = 0; i < 6; i++) {
     const uint8_t* now = table + (i < 2 ? 32 * i : 32 * i + 64);
@@ -202,12 +216,8 @@ __attribute__((target("avx2"))) bool same_table_avx2(const uint8_t* table) {
   }
   return _mm256_movemask_epi8(same) == -1;
 }
-#endif
 
-bool spans_current(const uint8_t* table, unsigned key) {
-  if (key != spans_key) return false;
-#if defined(VDP_X86)
-  if (vdp_simd > 1) return same_table_avx2(table);
+inline bool same_table_sse2(const uint8_t* table) {
   __m128i same = _mm_set1_epi8(-1);
   for (int i = 0; i < 12; i++) {
     const uint8_t* now = table + (i < 4 ? 16 * i : 16 * i + 64);
@@ -215,30 +225,47 @@ bool spans_current(const uint8_t* table, unsigned key) {
                                               _mm_load_si128(reinterpret_cast<const __m128i*>(spans_table + 16 * i))));
   }
   return _mm_movemask_epi8(same) == 0xFFFF;
+}
+#endif
+
+template <int path>
+__attribute__((always_inline)) inline bool spans_current(const uint8_t* table) {
+  if (rules_key() != spans_key) return false;
+#if defined(VDP_X86)
+  if constexpr (path == 2) return same_table_avx2(table);
+  return same_table_sse2(table);
 #else
   return memcmp(table, spans_table, 64) == 0 && memcmp(table + 128, spans_table + 64, 128) == 0;
 #endif
 }
 
-const sprite_span* line_walk(int line, int& count) {
+// A line's sprites, in walk order.
+struct sprite_list {
+  const sprite_span* spans;
+  int count;
+};
+
+// A line walked on its own, when the table changed during the lines of a frame.
+__attribute__((noinline)) sprite_list walk_alone(int line, const uint8_t* table) {
+  return {walked_spans, walk_line(line, table, rules_now(), walked_spans)};
+}
+
+template <int path>
+__attribute__((always_inline)) inline sprite_list line_walk(int line) {
   const uint8_t* table = vram + (vdp_sprite_table & 0x3F00);
-  if (unsigned(line) < 192) {
-    bool current = spans_current(table, rules_key());
-    if (!current && line <= spans_line) {
-      build_spans(table, rules_now(), line);  // a new frame, or the first
-      current = true;
-    }
-    if (current) {
-      count = line_span_count[line];
-      return line_spans[line];
+  if (unsigned(line) < 192) [[likely]] {
+    const bool current = spans_current<path>(table);
+    if (current || line <= spans_line) [[likely]] {
+      if (!current) build_spans(table, line);  // a new frame, or the first
+      return {line_spans[line], line_span_count[line]};
     }
   }
-  count = walk_line(line, table, rules_now(), walked_spans);
-  return walked_spans;
+  return walk_alone(line, table);
 }
 
 // Both passes: with image null the sprites are only examined for collisions.
-void walk_plain(const sprite_span* spans, int count, uint16_t* image) {
+void walk_plain(int line, uint16_t* image) {
+  const auto [spans, count] = line_walk<0>(line);
   clear_sprite_mask();
   uint64_t collided = 0;
   for (int k = 0; k < count; k++) {
@@ -252,11 +279,17 @@ void walk_plain(const sprite_span* spans, int count, uint16_t* image) {
 }
 
 #if defined(VDP_X86)
-// The vector passes; `cleared`: the caller has cleared vdp_sprite_mask already.
-template <bool draw, bool cleared>
+// The vector passes; `wide`: with AVX2, whose three-operand forms spare the register copies.
+template <bool draw, bool wide>
 __attribute__((target("ssse3"), always_inline)) inline void walk_vector(const sprite_span* spans, int count,
                                                                         uint16_t* image) {
-  if (!cleared) clear_sprite_mask();
+  if (wide) {
+    __m128i* mask = reinterpret_cast<__m128i*>(vdp_sprite_mask);
+#pragma GCC unroll 16
+    for (int i = 0; i < 16; i++) _mm_storeu_si128(mask + i, _mm_setzero_si128());
+  } else {
+    clear_sprite_mask();
+  }
   vdp_palette_bytes colours{};
   if (draw) colours = vdp_palette_split(host_palette);
   __m128i collided = _mm_setzero_si128();
@@ -271,43 +304,40 @@ __attribute__((target("ssse3"), always_inline)) inline void walk_vector(const sp
   if (_mm_movemask_epi8(collided)) vdp_status |= 0x20;
 }
 
-// The same pass compiled twice: with AVX2 the three-operand forms spare the register copies.
+// The same pass compiled twice, each with the walk lookup of its own path.
 template <bool draw>
-__attribute__((target("ssse3"))) void walk_ssse3(const sprite_span* spans, int count, uint16_t* image) {
+__attribute__((target("ssse3"), flatten)) void walk_ssse3(int line, uint16_t* image) {
+  const auto [spans, count] = line_walk<1>(line);
   walk_vector<draw, false>(spans, count, image);
 }
 
 template <bool draw>
-__attribute__((target("avx2"))) void walk_avx2(const sprite_span* spans, int count, uint16_t* image) {
-  __m256i* mask = reinterpret_cast<__m256i*>(vdp_sprite_mask);
-#pragma GCC unroll 8
-  for (int i = 0; i < 8; i++) _mm256_storeu_si256(mask + i, _mm256_setzero_si256());
+__attribute__((target("avx2"), flatten)) void walk_avx2(int line, uint16_t* image) {
+  const auto [spans, count] = line_walk<2>(line);
   walk_vector<draw, true>(spans, count, image);
 }
 #endif
 
 void walk_sprites(int line, uint16_t* image) {
-  int count;
-  const sprite_span* spans = line_walk(line, count);
 #if defined(VDP_X86)
   if (vdp_simd > 1) {
     if (image) {
-      walk_avx2<true>(spans, count, image);
+      walk_avx2<true>(line, image);
     } else {
-      walk_avx2<false>(spans, count, nullptr);
+      walk_avx2<false>(line, nullptr);
     }
     return;
   }
   if (vdp_simd) {
     if (image) {
-      walk_ssse3<true>(spans, count, image);
+      walk_ssse3<true>(line, image);
     } else {
-      walk_ssse3<false>(spans, count, nullptr);
+      walk_ssse3<false>(line, nullptr);
     }
     return;
   }
 #endif
-  walk_plain(spans, count, image);
+  walk_plain(line, image);
 }
 }  // namespace
 
