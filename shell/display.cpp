@@ -34,8 +34,12 @@ int video_surface_is_lost(const video_surface& surface) { return surface.lost ? 
 // replaces them.
 void video_surface_restore(video_surface& surface) { surface.lost = 0; }
 
+// Called for every drawn line: the three states are tested together, and the pitch range by
+// one unsigned compare.
 int video_surface_lock(video_surface& surface, uint16_t** pixels, int* pitch_bytes) {
-  if (surface.lost || surface.refuse_lock || surface.locked || !pitch_valid(surface)) return -1;
+  if ((surface.lost | surface.refuse_lock | surface.locked) ||
+      unsigned(surface.pitch - video_width) > unsigned(video_max_pitch - video_width))
+    return -1;
   surface.locked = 1;
   *pixels = surface.pixels;
   *pitch_bytes = surface.pitch * 2;

@@ -9,35 +9,34 @@ int vdp_display_mode;      // 0 game screen, 1 tile viewer; reset to 0
 int vdp_show_sprites = 8;  // nonzero: sprites drawn; zero: only checked for collisions
 
 void vdp_render_line(int line) {
-  if (line < 0 || line >= video_height) return;
+  if (unsigned(line) >= unsigned(video_height)) return;
   vdp_flush_tiles();
-  bool display_on = vdp_regs[1] & 0x40;
-  if (video_surface_is_lost(video_frame_surface)) {
-    video_surface_restore(video_frame_surface);
-    sched_draw_frame = 0;
-  } else if (sched_draw_frame) {
-    uint16_t* image;
-    int pitch_bytes;
-    if (video_surface_lock(video_frame_surface, &image, &pitch_bytes) == 0) {
-      int pitch = pitch_bytes >> 1;
-      if (vdp_display_mode == 0) {
-        if (display_on) {
-          vdp_draw_background(line, image, pitch);
-          if (vdp_show_sprites) {
-            vdp_draw_sprites(line, image, pitch);
-          } else {
-            vdp_check_sprites(line);
-          }
+  const bool display_on = vdp_regs[1] & 0x40;
+  uint16_t* image;
+  int pitch_bytes;
+  // A lost surface refuses the lock, so a drawn line needs no separate test for it.
+  if (sched_draw_frame && video_surface_lock(video_frame_surface, &image, &pitch_bytes) == 0) {
+    int pitch = pitch_bytes >> 1;
+    if (vdp_display_mode == 0) {
+      if (display_on) {
+        vdp_draw_background(line, image, pitch);
+        if (vdp_show_sprites) {
+          vdp_draw_sprites(line, image, pitch);
+        } else {
+          vdp_check_sprites(line);
         }
-      } else {
-        vdp_check_sprites(line);
-        vdp_draw_tile_viewer(line, image, pitch);
       }
-      video_surface_unlock(video_frame_surface);
-      return;
+    } else {
+      vdp_check_sprites(line);
+      vdp_draw_tile_viewer(line, image, pitch);
     }
-    sched_draw_frame = 0;
+    video_surface_unlock(video_frame_surface);
+    return;
   }
+  // The frame is not drawn from here on: the lock failed, or the surface is lost and is
+  // restored now.
+  if (video_surface_is_lost(video_frame_surface)) video_surface_restore(video_frame_surface);
+  sched_draw_frame = 0;
   if (display_on) vdp_check_sprites(line);
 }
 
