@@ -507,6 +507,30 @@ __attribute__((target("ssse3"), always_inline)) inline void region_vector(int ro
 }
 #endif
 
+#if defined(VDP_X86)
+// Lines drawn from the entries, out of line: most lines copy a drawn row, and their pass is
+// then short.
+__attribute__((target("ssse3"), noinline)) void region_ssse3(int row, int start, int cols, int fine, uint16_t* out,
+                                                          uint8_t* mask) {
+  region_vector<false>(row, start, cols, fine, out, mask);
+}
+
+__attribute__((target("avx2"), noinline)) void region_avx2(int row, int start, int cols, int fine, uint16_t* out,
+                                                        uint8_t* mask) {
+  region_vector<true>(row, start, cols, fine, out, mask);
+}
+
+template <bool wide>
+__attribute__((always_inline)) inline void region_drawn(int row, int start, int cols, int fine, uint16_t* out,
+                                                        uint8_t* mask) {
+  if constexpr (wide) {
+    region_avx2(row, start, cols, fine, out, mask);
+  } else {
+    region_ssse3(row, start, cols, fine, out, mask);
+  }
+}
+#endif
+
 // What the registers make of a line: the name-table row, the column at the left edge and the
 // fine scroll of its left region, and whether the right eight columns scroll only sideways.
 struct line_scroll {
@@ -579,18 +603,31 @@ __attribute__((target("ssse3"), always_inline)) inline const drawn_row* row_for(
     return nullptr;
   }
   if (!row_users_marked[n]) mark_users(n);
-  region_vector<wide>(row, 0, 32, 0, drawn.pixels, drawn.covered);
+  region_drawn<wide>(row, 0, 32, 0, drawn.pixels, drawn.covered);
   memcpy(drawn.pixels + 256, drawn.pixels, 512);
   memcpy(drawn.covered + 256, drawn.covered, 256);
   rows_ready[n] |= bit;
   return &drawn;
 }
 
+// The same out of line, for the lines whose row is not ready with the entries now there.
+__attribute__((target("ssse3"), noinline)) const drawn_row* row_for_ssse3(int row) { return row_for<false>(row); }
+__attribute__((target("avx2"), noinline)) const drawn_row* row_for_avx2(int row) { return row_for<true>(row); }
+
+// Most lines: the row is drawn and its entries are those it was drawn from.
+template <bool wide>
+__attribute__((target("ssse3"), always_inline)) inline const drawn_row* row_shown(int row) {
+  const int n = row >> 3;
+  if ((rows_ready[n] >> (row & 7) & 1) && same_names(name_row(row), n, wide)) [[likely]]
+    return &drawn_rows[n][row & 7];
+  return wide ? row_for_avx2(row) : row_for_ssse3(row);
+}
+
 // Columns from / 8 on of the picture, `cols` of them, showing name-table row `row`.
 template <bool wide, int from, int cols>
 __attribute__((target("ssse3"), always_inline)) inline void region_shown(int row, const line_scroll& s,
                                                                       uint16_t* line_image) {
-  if (const drawn_row* drawn = row_for<wide>(row)) {
+  if (const drawn_row* drawn = row_shown<wide>(row)) {
     if constexpr (wide) {
       copy_row_avx2<cols>(*drawn, s.h, from, line_image);
     } else {
@@ -598,7 +635,7 @@ __attribute__((target("ssse3"), always_inline)) inline void region_shown(int row
     }
     return;
   }
-  region_vector<wide>(row, s.start + from / 8, cols, s.fine, line_image + from, vdp_bg_priority + from);
+  region_drawn<wide>(row, s.start + from / 8, cols, s.fine, line_image + from, vdp_bg_priority + from);
 }
 
 // Under the right lock, columns 24-31 show the row of the line itself.
@@ -614,13 +651,14 @@ __attribute__((target("ssse3"), always_inline)) inline void background_vector(in
   region_shown<wide, 192, 8>(line, s, line_image);
 }
 
-__attribute__((target("ssse3"))) void background_ssse3(int line, uint16_t* line_image) {
+// Flattened: the compares of the palette and the entries are inlined.
+__attribute__((target("ssse3"), flatten)) void background_ssse3(int line, uint16_t* line_image) {
   background_vector<false>(line, line_image);
 }
 
 // The same compiled for AVX2: whole tiles of mixed rows two at a time and rows of one look
 // four, and the copies 32 bytes a step.
-__attribute__((target("avx2"))) void background_avx2(int line, uint16_t* line_image) {
+__attribute__((target("avx2"), flatten)) void background_avx2(int line, uint16_t* line_image) {
   background_vector<true>(line, line_image);
 }
 #endif
