@@ -279,17 +279,11 @@ void walk_plain(int line, uint16_t* image) {
 }
 
 #if defined(VDP_X86)
-// The vector passes; `wide`: with AVX2, whose three-operand forms spare the register copies.
-template <bool draw, bool wide>
+// The vector passes; `cleared`: the caller has cleared vdp_sprite_mask already.
+template <bool draw, bool cleared>
 __attribute__((target("ssse3"), always_inline)) inline void walk_vector(const sprite_span* spans, int count,
                                                                         uint16_t* image) {
-  if (wide) {
-    __m128i* mask = reinterpret_cast<__m128i*>(vdp_sprite_mask);
-#pragma GCC unroll 16
-    for (int i = 0; i < 16; i++) _mm_storeu_si128(mask + i, _mm_setzero_si128());
-  } else {
-    clear_sprite_mask();
-  }
+  if (!cleared) clear_sprite_mask();
   vdp_palette_bytes colours{};
   if (draw) colours = vdp_palette_split(host_palette);
   __m128i collided = _mm_setzero_si128();
@@ -304,7 +298,8 @@ __attribute__((target("ssse3"), always_inline)) inline void walk_vector(const sp
   if (_mm_movemask_epi8(collided)) vdp_status |= 0x20;
 }
 
-// The same pass compiled twice, each with the walk lookup of its own path.
+// The same pass compiled twice, each with the walk lookup of its own path: with AVX2 the
+// three-operand forms spare the register copies, and the mask is cleared 32 bytes a store.
 template <bool draw>
 __attribute__((target("ssse3"), flatten)) void walk_ssse3(int line, uint16_t* image) {
   const auto [spans, count] = line_walk<1>(line);
@@ -314,6 +309,9 @@ __attribute__((target("ssse3"), flatten)) void walk_ssse3(int line, uint16_t* im
 template <bool draw>
 __attribute__((target("avx2"), flatten)) void walk_avx2(int line, uint16_t* image) {
   const auto [spans, count] = line_walk<2>(line);
+  __m256i* mask = reinterpret_cast<__m256i*>(vdp_sprite_mask);
+#pragma GCC unroll 8
+  for (int i = 0; i < 8; i++) _mm256_storeu_si256(mask + i, _mm256_setzero_si256());
   walk_vector<draw, true>(spans, count, image);
 }
 #endif
