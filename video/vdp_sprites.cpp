@@ -81,12 +81,10 @@ struct sprite_rules {
   int patterns;      // offset in tile_cache of the sprite pattern half
   int height;        // 8 or 16 lines
   int budget;        // sprites that may be shown on a line
-  unsigned key;      // the register bits and option all of these come from, never 0
 };
 
-unsigned rules_key() {
-  return 0x100u | (vdp_regs[0] & 0x28) | (vdp_regs[1] & 0x02) | (vdp_regs[6] & 0x04) | (vdp_sprite_limit ? 0x80 : 0);
-}
+// The register bits the rules come from, by register.
+alignas(16) constexpr uint8_t rule_bits[16] = {0x28, 0x02, 0, 0, 0, 0, 0x04};
 
 sprite_rules rules_now() {
   bool tall = vdp_regs[1] & 0x02;
@@ -95,8 +93,7 @@ sprite_rules rules_now() {
           tall ? 0xFE : 0xFF,
           (vdp_regs[6] & 0x04) ? 256 * 64 : 0,
           tall ? 16 : 8,
-          vdp_sprite_limit ? 8 : 64,
-          rules_key()};
+          vdp_sprite_limit ? 8 : 64};
 }
 
 // One sprite as a line shows it: its eight cache bytes of the line, stored as eight pixels
@@ -162,7 +159,8 @@ int walk_line(int line, const uint8_t* table, const sprite_rules& r, sprite_span
 sprite_span line_spans[192][64];  // by line: the sprites shown, in walk order
 uint8_t line_span_count[192];     // the length of each line's list
 alignas(32) uint8_t spans_table[192];  // table bytes 0-63 and 128-255 the lists were built from
-unsigned spans_key;               // sprite_rules::key they were built for; 0 before the first build
+alignas(16) uint8_t spans_regs[16];  // vdp_regs AND rule_bits when they were built
+int spans_limit = -1;             // vdp_sprite_limit != 0 then; -1 before the first build
 int spans_line = 255;             // the line that built them; a later line of the same frame walks alone
 sprite_span walked_spans[64];     // one line walked on its own
 
@@ -173,7 +171,8 @@ __attribute__((noinline)) void build_spans(const uint8_t* table, int line) {
   const sprite_rules r = rules_now();
   memcpy(spans_table, table, 64);
   memcpy(spans_table + 64, table + 128, 128);
-  spans_key = r.key;
+  for (int i = 0; i < 16; i++) spans_regs[i] = vdp_regs[i] & rule_bits[i];
+  spans_limit = vdp_sprite_limit != 0;
   spans_line = line;
   memset(line_span_count, 0, sizeof line_span_count);
   for (int i = 0; i < 64 && table[i] != 208; i++) {
@@ -204,11 +203,17 @@ __attribute__((noinline)) void build_spans(const uint8_t* table, int line) {
 }
 
 // Whether the walks are those of the table and registers now: the table bytes compared
-// with spans_table 16 bytes at a time, or 32 on path 2 (AVX2). Each path's pass has its own
-// copy inlined.
+// with spans_table 16 bytes at a time, or 32 on path 2 (AVX2), together with the register
+// bits. Each path's pass has its own copy inlined.
 #if defined(VDP_X86)
+inline __m128i same_regs() {
+  const __m128i regs = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(vdp_regs)),
+                                     _mm_load_si128(reinterpret_cast<const __m128i*>(rule_bits)));
+  return _mm_cmpeq_epi8(regs, _mm_load_si128(reinterpret_cast<const __m128i*>(spans_regs)));
+}
+
 __attribute__((target("avx2"))) inline bool same_table_avx2(const uint8_t* table) {
-  __m256i same = _mm256_set1_epi8(-1);
+  __m256i same = _mm256_broadcastsi128_si256(same_regs());
   for (int i = 0; i < 6; i++) {
     const uint8_t* now = table + (i < 2 ? 32 * i : 32 * i + 64);
     same = _mm256_and_si256(same, _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(now)),
@@ -218,7 +223,7 @@ __attribute__((target("avx2"))) inline bool same_table_avx2(const uint8_t* table
 }
 
 inline bool same_table_sse2(const uint8_t* table) {
-  __m128i same = _mm_set1_epi8(-1);
+  __m128i same = same_regs();
   for (int i = 0; i < 12; i++) {
     const uint8_t* now = table + (i < 4 ? 16 * i : 16 * i + 64);
     same = _mm_and_si128(same, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(now)),
@@ -230,11 +235,13 @@ inline bool same_table_sse2(const uint8_t* table) {
 
 template <int path>
 __attribute__((always_inline)) inline bool spans_current(const uint8_t* table) {
-  if (rules_key() != spans_key) return false;
+  if (spans_limit != (vdp_sprite_limit != 0)) return false;
 #if defined(VDP_X86)
   if constexpr (path == 2) return same_table_avx2(table);
   return same_table_sse2(table);
 #else
+  for (int i = 0; i < 16; i++)
+    if ((vdp_regs[i] & rule_bits[i]) != spans_regs[i]) return false;
   return memcmp(table, spans_table, 64) == 0 && memcmp(table + 128, spans_table + 64, 128) == 0;
 #endif
 }
