@@ -10,7 +10,7 @@ int vdp_show_sprites = 8;  // nonzero: sprites drawn; zero: only checked for col
 
 void vdp_render_line(int line) {
   if (unsigned(line) >= unsigned(video_height)) return;
-  vdp_flush_tiles();
+  if (vdp_dirty_last + 1 >= 0) vdp_flush_tiles();  // most lines find no tile to decode
   const bool display_on = vdp_regs[1] & 0x40;
   uint16_t* image;
   int pitch_bytes;
