@@ -1,12 +1,17 @@
-// The background layer of one line: the scrolled name table drawn tile by tile from the
-// decoded tile cache, or copied from the same row drawn ahead, and the mask of pixels where
-// the background covers sprites.
+// The background layer of one line drawn from the scrolled name table, tile by tile from the
+// decoded tile cache, with the mask of pixels where the background covers sprites; and the
+// processor's vector paths. Lines that copy a row drawn ahead are in vdp_kept_rows.cpp.
 #include <cstring>
 
 #include "video/vdp.h"
+#include "video/vdp_background.h"
 #include "video/vdp_simd.h"
 
 uint8_t vdp_bg_priority[256];  // 0xFF: priority background pixel of a colour other than 0
+#if defined(VDP_X86)
+uint16_t vdp_looks_palette[32];  // host_palette as it was when tile_looks was built
+bool vdp_looks_built;            // false until the first build
+#endif
 
 namespace {
 int detect_simd() {
@@ -53,51 +58,9 @@ struct decoded_names {
 
 decoded_names line_names;  // the entries behind line_tiles on the SSSE3 path
 
-// On the SSSE3 path a tile row of a name-table row that a line shows a second time with the
-// same entries is drawn once with no scroll, twice over, and the lines that show it from then
-// on copy their 256 pixels from the place their scroll gives: a game's rows stay the same
-// from frame to frame while they scroll. The first time, the line is drawn from the entries,
-// as are all lines of rows that change every frame. A drawn row is forgotten once its entries,
-// a tile they show or the palette change.
-struct drawn_row {
-  alignas(32) uint16_t pixels[512];  // host pixels of the row's 256, then the same again
-  alignas(32) uint8_t covered[512];  // its priority mask, likewise
-};
-
-drawn_row drawn_rows[28][8];            // by name-table row, then tile row
-alignas(32) uint8_t row_names[28][64];  // the entries each row was last seen with
-const uint8_t* row_at[28];              // where in vram they were, or null before the first
-uint8_t rows_seen[28];                  // bit r: tile row r was shown once with these entries
-uint8_t rows_ready[28];                 // bit r: tile row r is drawn
-bool row_users_marked[28];              // tile_users holds the row for these entries
-uint32_t tile_users[512];               // bit n: a drawn row of name-table row n shows the tile
-
-void forget_row(int n) {
-  rows_seen[n] = 0;
-  rows_ready[n] = 0;
-}
-
-// Entries of name-table row n at `names` not seen there before.
-void take_names(const uint8_t* names, int n) {
-  memcpy(row_names[n], names, 64);
-  row_at[n] = names;
-  row_users_marked[n] = false;
-  forget_row(n);
-}
-
-// Before the first tile row of row n is drawn: its tiles are marked as its own, and only
-// they (a tile it showed with other entries is no longer its concern).
-void mark_users(int n) {
-  const uint32_t others = ~(1u << n);
-  for (uint32_t& users : tile_users) users &= others;
-  for (int c = 0; c < 32; c++) tile_users[(row_names[n][2 * c] | row_names[n][2 * c + 1] << 8) & 0x1FF] |= 1u << n;
-  row_users_marked[n] = true;
-}
-
-const uint8_t* name_row(int row) { return vram + (vdp_name_table & 0x3800) + (row >> 3) * 64; }
 
 void decode_row_plain(int row) {
-  const uint8_t* names = name_row(row);
+  const uint8_t* names = vdp_name_row(row);
   const unsigned tile_row = row & 7;
   for (int c = 0; c < 32; c++) {
     unsigned entry = names[2 * c] | names[2 * c + 1] << 8;
@@ -144,7 +107,7 @@ struct alignas(64) tile_look {
   __m128i low, high, priority;
 };
 
-tile_look tile_looks[4];          // by entry bits 11-12, built for tile_looks_palette
+tile_look tile_looks[4];          // by entry bits 11-12, built for vdp_looks_palette
 
 // Two looks side by side, one for each 128-bit lane: two tiles of different looks are looked
 // up by one AVX2 shuffle.
@@ -153,49 +116,6 @@ struct alignas(128) pair_look {
 };
 
 pair_look pair_looks[16];         // by the left tile's bits 11-12 times 4 plus the right tile's
-uint16_t tile_looks_palette[32];  // host_palette as it was when tile_looks was built
-bool tile_looks_built;            // false until the first build
-
-__attribute__((target("ssse3"))) void build_tile_looks() {
-  const vdp_palette_bytes halves[2] = {vdp_palette_split(host_palette + 16), vdp_palette_split(host_palette)};
-  for (int bits = 0; bits < 4; bits++)
-    tile_looks[bits] = {halves[bits & 1].low, halves[bits & 1].high, _mm_set1_epi8(char((bits & 2) ? 0xFF : 0))};
-  for (int pair = 0; pair < 16; pair++) {
-    const tile_look& left = tile_looks[pair >> 2];
-    const tile_look& right = tile_looks[pair & 3];
-    memcpy(pair_looks[pair].low, &left.low, 16);
-    memcpy(pair_looks[pair].low + 16, &right.low, 16);
-    memcpy(pair_looks[pair].high, &left.high, 16);
-    memcpy(pair_looks[pair].high + 16, &right.high, 16);
-    memcpy(pair_looks[pair].priority, &left.priority, 16);
-    memcpy(pair_looks[pair].priority + 16, &right.priority, 16);
-  }
-  memcpy(tile_looks_palette, host_palette, sizeof tile_looks_palette);
-  tile_looks_built = true;
-  for (int n = 0; n < 28; n++) forget_row(n);  // drawn in the old colours
-}
-
-// The palette is compared once a line, as four vectors, or as two with AVX2 (`wide`).
-bool palette_same_sse2() {
-  const __m128i* now = reinterpret_cast<const __m128i*>(host_palette);
-  const __m128i* then = reinterpret_cast<const __m128i*>(tile_looks_palette);
-  __m128i same = _mm_set1_epi8(-1);
-  for (int i = 0; i < 4; i++)
-    same = _mm_and_si128(same, _mm_cmpeq_epi8(_mm_loadu_si128(now + i), _mm_loadu_si128(then + i)));
-  return _mm_movemask_epi8(same) == 0xFFFF;
-}
-
-__attribute__((target("avx2"))) bool palette_same_avx2() {
-  const __m256i* now = reinterpret_cast<const __m256i*>(host_palette);
-  const __m256i* then = reinterpret_cast<const __m256i*>(tile_looks_palette);
-  __m256i same = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(now), _mm256_loadu_si256(then)),
-                                  _mm256_cmpeq_epi8(_mm256_loadu_si256(now + 1), _mm256_loadu_si256(then + 1)));
-  return _mm256_movemask_epi8(same) == -1;
-}
-
-void update_tile_looks(bool wide) {
-  if (!tile_looks_built || !(wide ? palette_same_avx2() : palette_same_sse2())) build_tile_looks();
-}
 
 // Eight entries at a time: (tile * 8 plus the line's row, 7 - row under a vertical flip) * 16,
 // plus 8 under a horizontal flip; and the look's offset, (entry >> 11 & 3) * 64.
@@ -242,7 +162,7 @@ __attribute__((target("avx2"))) bool reuse_names_avx2(const uint8_t* names, int 
 
 // `wide`: the processor has AVX2.
 void decode_row_sse2(int row, bool wide) {
-  const uint8_t* names = name_row(row);
+  const uint8_t* names = vdp_name_row(row);
   if (wide ? reuse_names_avx2(names, row) : reuse_names_sse2(names, row)) return;
   const __m128i row_offset = _mm_set1_epi16(short((row & 7) * 16));
   memcpy(line_names.names, names, 64);
@@ -428,26 +348,6 @@ __attribute__((target("avx2"))) inline void tiles_uniform_avx2(int column, int c
   }
 }
 
-// Whether name-table row n was drawn from the 64 bytes at `names`, compared 16 bytes at a time
-// or 32 with AVX2 (`wide`).
-__attribute__((target("avx2"))) bool same_names_avx2(const uint8_t* names, int n) {
-  const __m256i* now = reinterpret_cast<const __m256i*>(names);
-  const __m256i* then = reinterpret_cast<const __m256i*>(row_names[n]);
-  __m256i same = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(now), _mm256_load_si256(then)),
-                                  _mm256_cmpeq_epi8(_mm256_loadu_si256(now + 1), _mm256_load_si256(then + 1)));
-  return _mm256_movemask_epi8(same) == -1;
-}
-
-inline bool same_names(const uint8_t* names, int n, bool wide) {
-  if (names != row_at[n]) return false;
-  if (wide) return same_names_avx2(names, n);
-  __m128i same = _mm_set1_epi8(-1);
-  for (int i = 0; i < 64; i += 16)
-    same = _mm_and_si128(same, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(names + i)),
-                                              _mm_load_si128(reinterpret_cast<const __m128i*>(row_names[n] + i))));
-  return _mm_movemask_epi8(same) == 0xFFFF;
-}
-
 // The whole tiles of a region with AVX2.
 __attribute__((target("avx2"))) void tiles_wide(int column, int count, uint16_t* out, uint8_t* mask) {
   if (line_tiles.uniform) {
@@ -506,181 +406,42 @@ __attribute__((target("ssse3"), always_inline)) inline void region_vector(int ro
   }
 }
 #endif
+}  // namespace
 
-#if defined(VDP_X86)
-// Lines drawn from the entries, out of line: most lines copy a drawn row, and their pass is
-// then short.
-__attribute__((target("ssse3"), noinline)) void region_ssse3(int row, int start, int cols, int fine, uint16_t* out,
-                                                          uint8_t* mask) {
-  region_vector<false>(row, start, cols, fine, out, mask);
-}
-
-__attribute__((target("avx2"), noinline)) void region_avx2(int row, int start, int cols, int fine, uint16_t* out,
-                                                        uint8_t* mask) {
-  region_vector<true>(row, start, cols, fine, out, mask);
-}
-
-template <bool wide>
-__attribute__((always_inline)) inline void region_drawn(int row, int start, int cols, int fine, uint16_t* out,
-                                                        uint8_t* mask) {
-  if constexpr (wide) {
-    region_avx2(row, start, cols, fine, out, mask);
-  } else {
-    region_ssse3(row, start, cols, fine, out, mask);
-  }
-}
-#endif
-
-// What the registers make of a line: the name-table row, the column at the left edge and the
-// fine scroll of its left region, and whether the right eight columns scroll only sideways.
-struct line_scroll {
-  int row, start, fine;
-  bool lock_right;
-  int h;  // the horizontal scroll itself: pixel x shows pixel (x - h) AND 255 of the row
-};
-
-inline line_scroll scroll_of(int line) {
-  int h = ((vdp_regs[0] & 0x40) && line < 16) ? 0 : vdp_regs[8];
-  return {int((unsigned(line) + vdp_regs[9]) % 224), (32 - ((h + 7) >> 3)) & 31, h & 7, (vdp_regs[0] & 0x80) != 0,
-          h};
-}
-
-__attribute__((noinline)) void background_plain(int line, uint16_t* line_image) {
-  const line_scroll s = scroll_of(line);
+void vdp_draw_background_plain(int line, uint16_t* line_image) {
+  const vdp_line_scroll s = vdp_scroll_of(line);
   region_plain(s.row, s.start, s.lock_right ? 24 : 32, s.fine, line_image, vdp_bg_priority);
   if (s.lock_right) region_plain(line, s.start + 24, 8, s.fine, line_image + 192, vdp_bg_priority + 192);
 }
 
 #if defined(VDP_X86)
-// `wide`: whole tiles with AVX2, mixed rows two and rows of one look four at a time.
-// Pixels `from` to `from + 8 count` of the picture out of a drawn row under scroll h, 16
-// bytes a step, or 32 with AVX2. The loads go from one pointer, so each is one instruction.
-template <int count>
-__attribute__((target("ssse3"), noinline)) void copy_row(const drawn_row& drawn, int h, int from,
-                                                      uint16_t* line_image) {
-  const int at = 256 - h + from;
-  const char* pixels = reinterpret_cast<const char*>(drawn.pixels + at);
-  const char* covered = reinterpret_cast<const char*>(drawn.covered + at);
-  char* out = reinterpret_cast<char*>(line_image + from);
-  char* mask = reinterpret_cast<char*>(vdp_bg_priority + from);
-#pragma GCC unroll 32
-  for (int i = 0; i < 16 * count; i += 16)
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i)));
-#pragma GCC unroll 16
-  for (int i = 0; i < 8 * count; i += 16)
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(mask + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(covered + i)));
-}
-
-template <int count>
-__attribute__((target("avx2"), noinline)) void copy_row_avx2(const drawn_row& drawn, int h, int from,
-                                                          uint16_t* line_image) {
-  const int at = 256 - h + from;
-  const char* pixels = reinterpret_cast<const char*>(drawn.pixels + at);
-  const char* covered = reinterpret_cast<const char*>(drawn.covered + at);
-  char* out = reinterpret_cast<char*>(line_image + from);
-  char* mask = reinterpret_cast<char*>(vdp_bg_priority + from);
-#pragma GCC unroll 16
-  for (int i = 0; i < 16 * count; i += 32)
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
-                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + i)));
-#pragma GCC unroll 8
-  for (int i = 0; i < 8 * count; i += 32)
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(mask + i),
-                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(covered + i)));
-}
-
-// The drawn row a line shows, or null when the line is to be drawn from the entries.
-template <bool wide>
-__attribute__((target("ssse3"), always_inline)) inline const drawn_row* row_for(int row) {
-  const uint8_t* names = name_row(row);
-  const int n = row >> 3;
-  const uint8_t bit = uint8_t(1 << (row & 7));
-  if (!same_names(names, n, wide)) take_names(names, n);
-  drawn_row& drawn = drawn_rows[n][row & 7];
-  if (rows_ready[n] & bit) return &drawn;
-  if (!(rows_seen[n] & bit)) {
-    rows_seen[n] |= bit;
-    return nullptr;
+__attribute__((target("ssse3"))) void vdp_build_tile_looks() {
+  const vdp_palette_bytes halves[2] = {vdp_palette_split(host_palette + 16), vdp_palette_split(host_palette)};
+  for (int bits = 0; bits < 4; bits++)
+    tile_looks[bits] = {halves[bits & 1].low, halves[bits & 1].high, _mm_set1_epi8(char((bits & 2) ? 0xFF : 0))};
+  for (int pair = 0; pair < 16; pair++) {
+    const tile_look& left = tile_looks[pair >> 2];
+    const tile_look& right = tile_looks[pair & 3];
+    memcpy(pair_looks[pair].low, &left.low, 16);
+    memcpy(pair_looks[pair].low + 16, &right.low, 16);
+    memcpy(pair_looks[pair].high, &left.high, 16);
+    memcpy(pair_looks[pair].high + 16, &right.high, 16);
+    memcpy(pair_looks[pair].priority, &left.priority, 16);
+    memcpy(pair_looks[pair].priority + 16, &right.priority, 16);
   }
-  if (!row_users_marked[n]) mark_users(n);
-  region_drawn<wide>(row, 0, 32, 0, drawn.pixels, drawn.covered);
-  memcpy(drawn.pixels + 256, drawn.pixels, 512);
-  memcpy(drawn.covered + 256, drawn.covered, 256);
-  rows_ready[n] |= bit;
-  return &drawn;
+  memcpy(vdp_looks_palette, host_palette, sizeof vdp_looks_palette);
+  vdp_looks_built = true;
+  vdp_forget_all_rows();  // drawn in the old colours
 }
 
-// The same out of line, for the lines whose row is not ready with the entries now there.
-__attribute__((target("ssse3"), noinline)) const drawn_row* row_for_ssse3(int row) { return row_for<false>(row); }
-__attribute__((target("avx2"), noinline)) const drawn_row* row_for_avx2(int row) { return row_for<true>(row); }
-
-// Most lines: the row is drawn and its entries are those it was drawn from.
-template <bool wide>
-__attribute__((target("ssse3"), always_inline)) inline const drawn_row* row_shown(int row) {
-  const int n = row >> 3;
-  if ((rows_ready[n] >> (row & 7) & 1) && same_names(name_row(row), n, wide)) [[likely]]
-    return &drawn_rows[n][row & 7];
-  return wide ? row_for_avx2(row) : row_for_ssse3(row);
+// Out of line: most lines copy a kept row.
+__attribute__((target("ssse3"))) void vdp_draw_region_ssse3(int row, int start, int cols, int fine, uint16_t* out,
+                                                         uint8_t* mask) {
+  region_vector<false>(row, start, cols, fine, out, mask);
 }
 
-// Columns from / 8 on of the picture, `cols` of them, showing name-table row `row`.
-template <bool wide, int from, int cols>
-__attribute__((target("ssse3"), always_inline)) inline void region_shown(int row, const line_scroll& s,
-                                                                      uint16_t* line_image) {
-  if (const drawn_row* drawn = row_shown<wide>(row)) {
-    if constexpr (wide) {
-      copy_row_avx2<cols>(*drawn, s.h, from, line_image);
-    } else {
-      copy_row<cols>(*drawn, s.h, from, line_image);
-    }
-    return;
-  }
-  region_drawn<wide>(row, s.start + from / 8, cols, s.fine, line_image + from, vdp_bg_priority + from);
-}
-
-// Under the right lock, columns 24-31 show the row of the line itself.
-template <bool wide>
-__attribute__((target("ssse3"), always_inline)) inline void background_vector(int line, uint16_t* line_image) {
-  update_tile_looks(wide);
-  const line_scroll s = scroll_of(line);
-  if (!s.lock_right) {
-    region_shown<wide, 0, 32>(s.row, s, line_image);
-    return;
-  }
-  region_shown<wide, 0, 24>(s.row, s, line_image);
-  region_shown<wide, 192, 8>(line, s, line_image);
-}
-
-// Flattened: the compares of the palette and the entries are inlined.
-__attribute__((target("ssse3"), flatten)) void background_ssse3(int line, uint16_t* line_image) {
-  background_vector<false>(line, line_image);
-}
-
-// The same compiled for AVX2: whole tiles of mixed rows two at a time and rows of one look
-// four, and the copies 32 bytes a step.
-__attribute__((target("avx2"), flatten)) void background_avx2(int line, uint16_t* line_image) {
-  background_vector<true>(line, line_image);
+__attribute__((target("avx2"))) void vdp_draw_region_avx2(int row, int start, int cols, int fine, uint16_t* out,
+                                                       uint8_t* mask) {
+  region_vector<true>(row, start, cols, fine, out, mask);
 }
 #endif
-}  // namespace
-
-void vdp_forget_drawn_rows(int first, int count) {
-  uint32_t rows = 0;
-  for (int tile = first; tile < first + count; tile++) rows |= tile_users[tile];
-  for (; rows; rows &= rows - 1) forget_row(__builtin_ctz(rows));
-}
-
-void vdp_draw_background(int line, uint16_t* image, int pitch) {
-  // Every pixel of the line is drawn, and with it its place in vdp_bg_priority.
-#if defined(VDP_X86)
-  if (vdp_simd > 1) {
-    background_avx2(line, image + line * pitch);
-    return;
-  }
-  if (vdp_simd) {
-    background_ssse3(line, image + line * pitch);
-    return;
-  }
-#endif
-  background_plain(line, image + line * pitch);
-}

@@ -1,0 +1,68 @@
+// Inside the background layer: what the drawing from the name table (vdp_background.cpp)
+// and the rows kept drawn for the lines that copy them (vdp_kept_rows.cpp) share.
+#pragma once
+#include <cstdint>
+
+#include "video/vdp.h"
+#include "video/vdp_simd.h"
+
+// What the registers make of a line: the name-table row, the column at the left edge and the
+// fine scroll of its left region, and whether the right eight columns scroll only sideways.
+struct vdp_line_scroll {
+  int row, start, fine;
+  bool lock_right;
+  int h;  // the horizontal scroll itself: pixel x shows pixel (x - h) AND 255 of the row
+};
+
+inline vdp_line_scroll vdp_scroll_of(int line) {
+  int h = ((vdp_regs[0] & 0x40) && line < 16) ? 0 : vdp_regs[8];
+  return {int((unsigned(line) + vdp_regs[9]) % 224), (32 - ((h + 7) >> 3)) & 31, h & 7, (vdp_regs[0] & 0x80) != 0,
+          h};
+}
+
+// The 64 bytes of the name-table row `row` of the scrolled picture.
+inline const uint8_t* vdp_name_row(int row) { return vram + (vdp_name_table & 0x3800) + (row >> 3) * 64; }
+
+// A line drawn from the entries on the plain path, priority mask and all.
+void vdp_draw_background_plain(int line, uint16_t* line_image);
+
+#if defined(VDP_X86)
+// `cols` columns of the picture from `out` on, showing name-table columns from `start` on of
+// row `row` moved right by `fine` pixels, drawn from the entries with SSSE3, or with AVX2 for
+// the whole tiles.
+__attribute__((target("ssse3"))) void vdp_draw_region_ssse3(int row, int start, int cols, int fine, uint16_t* out,
+                                                         uint8_t* mask);
+__attribute__((target("avx2"))) void vdp_draw_region_avx2(int row, int start, int cols, int fine, uint16_t* out,
+                                                       uint8_t* mask);
+
+// The palette and priority bits of the entries as the vector paths look them up, built for
+// the palette as it was; building them forgets every kept row, drawn in the old colours.
+extern uint16_t vdp_looks_palette[32];  // host_palette as it was when the looks were built
+extern bool vdp_looks_built;            // false until the first build
+__attribute__((target("ssse3"))) void vdp_build_tile_looks();
+
+// The palette is compared once a line, as four vectors, or as two with AVX2 (`wide`).
+inline bool vdp_palette_same_sse2() {
+  const __m128i* now = reinterpret_cast<const __m128i*>(host_palette);
+  const __m128i* then = reinterpret_cast<const __m128i*>(vdp_looks_palette);
+  __m128i same = _mm_set1_epi8(-1);
+  for (int i = 0; i < 4; i++)
+    same = _mm_and_si128(same, _mm_cmpeq_epi8(_mm_loadu_si128(now + i), _mm_loadu_si128(then + i)));
+  return _mm_movemask_epi8(same) == 0xFFFF;
+}
+
+__attribute__((target("avx2"))) inline bool vdp_palette_same_avx2() {
+  const __m256i* now = reinterpret_cast<const __m256i*>(host_palette);
+  const __m256i* then = reinterpret_cast<const __m256i*>(vdp_looks_palette);
+  __m256i same = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(now), _mm256_loadu_si256(then)),
+                                  _mm256_cmpeq_epi8(_mm256_loadu_si256(now + 1), _mm256_loadu_si256(then + 1)));
+  return _mm256_movemask_epi8(same) == -1;
+}
+
+inline void vdp_update_tile_looks(bool wide) {
+  if (!vdp_looks_built || !(wide ? vdp_palette_same_avx2() : vdp_palette_same_sse2())) vdp_build_tile_looks();
+}
+#endif
+
+// Every kept row is forgotten.
+void vdp_forget_all_rows();
