@@ -187,16 +187,19 @@ __attribute__((noinline)) void build_spans(const uint8_t* table, int line) {
     static_assert(sizeof(sprite_span) == 4 && offsetof(sprite_span, source) == 0, "the span is stored as one word");
     uint32_t word;
     memcpy(&word, &span, 4);
-    int shown_on = (y + first) & 255, rows = end - first;
+    const int shown_on = (y + first) & 255;
+    sprite_span(*lists)[64] = line_spans + shown_on;
+    uint8_t* counts = line_span_count + shown_on;
+    int rows = end - first;
     // Whole blocks of eight rows unrolled, as a sprite wholly on the picture is.
-    for (; rows >= 8; rows -= 8, shown_on += 8, word += 64) {
+    for (; rows >= 8; rows -= 8, lists += 8, counts += 8, word += 64) {
 #pragma GCC unroll 8
       for (int k = 0; k < 8; k++) {
         const uint32_t row_word = word + 8 * k;
-        memcpy(&line_spans[shown_on + k][line_span_count[shown_on + k]++], &row_word, 4);
+        memcpy(&lists[k][counts[k]++], &row_word, 4);
       }
     }
-    for (; rows > 0; rows--, shown_on++, word += 8) memcpy(&line_spans[shown_on][line_span_count[shown_on]++], &word, 4);
+    for (; rows > 0; rows--, lists++, counts++, word += 8) memcpy(&(*lists)[(*counts)++], &word, 4);
   }
   if (r.budget < 64)
     for (uint8_t& count : line_span_count) count = std::min(count, uint8_t(r.budget));
