@@ -39,8 +39,9 @@ uint64_t sprite_plain(uint64_t indices, int at, uint16_t* out) {
 #if defined(VDP_X86)
 // The same eight at a time, drawing only when `draw`; `colours` is the sprite palette as byte
 // tables and `collided` gathers the collision bytes. Cache bytes are 0-15, so a signed
-// compare with 0 finds the opaque ones.
-template <bool draw>
+// compare with 0 finds the opaque ones. `wide`: inlined into the AVX2 pass, where a choice by
+// the sign of the mask bytes is one blend instruction.
+template <bool draw, bool wide>
 __attribute__((target("ssse3"))) inline void sprite_ssse3(__m128i indices, int at, uint16_t* out,
                                                           const vdp_palette_bytes& colours,
                                                           __m128i& collided) {
@@ -54,10 +55,14 @@ __attribute__((target("ssse3"))) inline void sprite_ssse3(__m128i indices, int a
         _mm_andnot_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(vdp_bg_priority + at)), claim);
     drawn = _mm_unpacklo_epi8(drawn, drawn);
     __m128i* pixels = reinterpret_cast<__m128i*>(out + at);
-    __m128i old = _mm_loadu_si128(pixels);
-    // old XOR ((old XOR colour) AND drawn): the colour where drawn, the old pixel elsewhere
-    __m128i change = _mm_and_si128(_mm_xor_si128(old, vdp_lookup8(colours, indices)), drawn);
-    _mm_storeu_si128(pixels, _mm_xor_si128(old, change));
+    __m128i old = _mm_loadu_si128(pixels), colour = vdp_lookup8(colours, indices);
+    if constexpr (wide) {
+      typedef char bytes __attribute__((vector_size(16)));
+      _mm_storeu_si128(pixels, __m128i(bytes(drawn) < 0 ? bytes(colour) : bytes(old)));
+    } else {
+      // old XOR ((old XOR colour) AND drawn): the colour where drawn, the old pixel elsewhere
+      _mm_storeu_si128(pixels, _mm_xor_si128(old, _mm_and_si128(_mm_xor_si128(old, colour), drawn)));
+    }
   }
 }
 #endif
@@ -289,11 +294,11 @@ void walk_plain(int line, uint16_t* image) {
 }
 
 #if defined(VDP_X86)
-// The vector passes; `cleared`: the caller has cleared vdp_sprite_mask already.
-template <bool draw, bool cleared>
+// The vector passes; `wide`: the AVX2 pass, which has cleared vdp_sprite_mask already.
+template <bool draw, bool wide>
 __attribute__((target("ssse3"), always_inline)) inline void walk_vector(const sprite_span* spans, int count,
                                                                         uint16_t* image) {
-  if (!cleared) clear_sprite_mask();
+  if (!wide) clear_sprite_mask();
   vdp_palette_bytes colours{};
   if (draw) colours = vdp_palette_split(host_palette);
   __m128i collided = _mm_setzero_si128();
@@ -303,7 +308,7 @@ __attribute__((target("ssse3"), always_inline)) inline void walk_vector(const sp
       indices = move > 0 ? _mm_srl_epi64(indices, _mm_cvtsi32_si128(8 * move))
                          : _mm_sll_epi64(indices, _mm_cvtsi32_si128(-8 * move));
     }
-    sprite_ssse3<draw>(indices, spans[k].at, image, colours, collided);
+    sprite_ssse3<draw, wide>(indices, spans[k].at, image, colours, collided);
   }
   if (_mm_movemask_epi8(collided)) vdp_status |= 0x20;
 }
