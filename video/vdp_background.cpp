@@ -1,6 +1,7 @@
-// The background layer of one line drawn from the scrolled name table, tile by tile from the
-// decoded tile cache, with the mask of pixels where the background covers sprites; and the
-// processor's vector paths. Lines that copy a row drawn ahead are in vdp_kept_rows.cpp.
+// The background layer of one line drawn from the scrolled name table on the vector paths,
+// tile by tile from the mirrored tile rows, with the mask of pixels where the background
+// covers sprites; and the choice of path. The plain path is in vdp_background_plain.cpp,
+// lines that copy a row drawn ahead are in vdp_kept_rows.cpp.
 #include <cstring>
 
 #include "video/vdp.h"
@@ -27,20 +28,17 @@ int detect_simd() {
 
 int vdp_simd = detect_simd();  // 1: the SSSE3 paths are taken; 2: and AVX2 for mixed rows
 
+#if defined(VDP_X86)
 namespace {
-// Attribute bits of a name-table entry after shifting it right by 9.
-constexpr unsigned look_hflip = 1, look_sprite_palette = 4, look_priority = 8;
-
 // The 32 entries of the name-table row a line shows, decoded once for the line and stored
 // twice over, so that the tiles from any start column on are read without wrapping.
 struct row_tiles {
-  uint16_t pixels[64];  // offset in tile_cache of the tile's eight pixels on this line; on the
-                        // SSSE3 path in vdp_tile_rows, the mirrored half for a flipped tile
-  uint16_t look[64];    // entry bits 9-12: horizontal flip, vertical flip, palette, priority;
-                        // on the SSSE3 path the byte offset in tile_looks of bits 11-12
+  uint16_t pixels[64];  // offset in vdp_tile_rows of the tile's eight pixels on this line, the
+                        // mirrored half for a flipped tile
+  uint16_t look[64];    // the byte offset in tile_looks of entry bits 11-12
   uint16_t pair[64];    // AVX2 path: the byte offset in pair_looks of columns c and c + 1
   bool priority;        // some entry of the row has the priority bit
-  bool uniform;         // SSSE3 path: every entry of the row has the same palette and priority
+  bool uniform;         // every entry of the row has the same palette and priority
   bool paired;          // pair holds the offsets for the entries in look
 };
 
@@ -51,56 +49,13 @@ row_tiles line_tiles;  // the row of the region being drawn
 // pixel offsets again.
 struct decoded_names {
   uint8_t names[64];      // the name-table row line_tiles was decoded from
-  const uint8_t* at;      // where in vram, or null when line_tiles holds something else
+  const uint8_t* at;      // where in vram, or null before the first
   uint16_t tiles[32];     // tile * 128, plus 8 under a horizontal flip
   uint16_t flipped[32];   // 0x70 under a vertical flip, else 0
 };
 
-decoded_names line_names;  // the entries behind line_tiles on the SSSE3 path
+decoded_names line_names;  // the entries behind line_tiles
 
-
-void decode_row_plain(int row) {
-  const uint8_t* names = vdp_name_row(row);
-  const unsigned tile_row = row & 7;
-  for (int c = 0; c < 32; c++) {
-    unsigned entry = names[2 * c] | names[2 * c + 1] << 8;
-    unsigned flipped_row = tile_row ^ (-(entry >> 10 & 1u) & 7);  // vertical flip: row 7 - r
-    line_tiles.pixels[c] = line_tiles.pixels[c + 32] = uint16_t((entry & 0x1FF) * 64 + flipped_row * 8);
-    line_tiles.look[c] = line_tiles.look[c + 32] = uint16_t(entry >> 9 & 15);
-  }
-  line_tiles.priority = true;  // the plain tiles always work out the priority mask
-  line_names.at = nullptr;
-}
-
-// Plain tiles: the eight cache bytes read as one word (byte-reversed for a flipped tile),
-// colours gathered before anything is stored, four pixels a store, and the priority mask
-// written for every pixel. `place` moves the pixels up (positive) or down by whole pixels.
-inline uint64_t four_pixels(uint64_t indices, const uint16_t* c) {
-  return uint64_t(c[indices & 15]) | uint64_t(c[indices >> 8 & 15]) << 16 |
-         uint64_t(c[indices >> 16 & 15]) << 32 | uint64_t(c[indices >> 24 & 15]) << 48;
-}
-
-void tile_plain(int column, int place, uint16_t* out, uint8_t* mask) {
-  unsigned look = line_tiles.look[column];
-  const uint16_t* colours = (look & look_sprite_palette) ? host_palette : host_palette + 16;
-  uint64_t indices;
-  memcpy(&indices, tile_cache + line_tiles.pixels[column], 8);
-  if (look & look_hflip) indices = __builtin_bswap64(indices);
-  indices = place >= 0 ? indices << (8 * place) : indices >> (-8 * place);
-  uint64_t left = four_pixels(indices, colours), right = four_pixels(indices >> 32, colours);
-  memcpy(out, &left, 8);
-  memcpy(out + 4, &right, 8);
-  // Cache bytes are 0-15: adding 0x7F to a byte sets its top bit exactly when it is not 0.
-  uint64_t opaque = ((indices + 0x7F7F7F7F7F7F7F7Full) & 0x8080808080808080ull) >> 7;
-  uint64_t covered = (look & look_priority) ? opaque * 0xFF : 0;
-  memcpy(mask, &covered, 8);
-}
-
-void tiles_plain(int column, int count, uint16_t* out, uint8_t* mask) {
-  for (int i = 0; i < count; i++) tile_plain(column + i, 0, out + 8 * i, mask + 8 * i);
-}
-
-#if defined(VDP_X86)
 // What the palette and priority bits of an entry mean to the SSSE3 path: the palette half as
 // byte tables, and the priority bytes of an opaque pixel.
 struct alignas(64) tile_look {
@@ -362,25 +317,12 @@ __attribute__((target("avx2"))) void tiles_wide(int column, int count, uint16_t*
     tiles_mixed_avx2<false>(column, count, out, mask);
   }
 }
-#endif
 
 // `cols` columns of the picture from `out` on, showing name-table columns from `start` on moved
 // right by `fine` pixels. With a fine scroll the columns at both ends show part of a tile:
 // each is drawn as a whole store of eight pixels moved into place, the right one first, and
 // the whole tiles drawn after them replace the pixels that are not theirs. Nothing is stored
 // outside the region's 8 cols pixels.
-void region_plain(int row, int start, int cols, int fine, uint16_t* out, uint8_t* mask) {
-  decode_row_plain(row);
-  if (fine) {
-    const int last = 8 * cols - 8;
-    tile_plain(start + cols, fine, out + last, mask + last);
-    tile_plain(start, fine - 8, out, mask);
-    start++, cols--, out += fine, mask += fine;
-  }
-  tiles_plain(start, cols, out, mask);
-}
-
-#if defined(VDP_X86)
 template <bool wide>
 __attribute__((target("ssse3"), always_inline)) inline void region_vector(int row, int start, int cols, int fine,
                                                                           uint16_t* out, uint8_t* mask) {
@@ -405,16 +347,8 @@ __attribute__((target("ssse3"), always_inline)) inline void region_vector(int ro
     tiles_ssse3<false>(start, cols, out, mask);
   }
 }
-#endif
 }  // namespace
 
-void vdp_draw_background_plain(int line, uint16_t* line_image) {
-  const vdp_line_scroll s = vdp_scroll_of(line);
-  region_plain(s.row, s.start, s.lock_right ? 24 : 32, s.fine, line_image, vdp_bg_priority);
-  if (s.lock_right) region_plain(line, s.start + 24, 8, s.fine, line_image + 192, vdp_bg_priority + 192);
-}
-
-#if defined(VDP_X86)
 __attribute__((target("ssse3"))) void vdp_build_tile_looks() {
   const vdp_palette_bytes halves[2] = {vdp_palette_split(host_palette + 16), vdp_palette_split(host_palette)};
   for (int bits = 0; bits < 4; bits++)

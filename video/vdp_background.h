@@ -1,5 +1,6 @@
-// Inside the background layer: what the drawing from the name table (vdp_background.cpp)
-// and the rows kept drawn for the lines that copy them (vdp_kept_rows.cpp) share.
+// Inside the background layer: what the drawing from the name table (vdp_background.cpp and
+// vdp_background_plain.cpp) and the rows kept drawn for the lines that copy them
+// (vdp_kept_rows.cpp) share.
 #pragma once
 #include <cstdint>
 
