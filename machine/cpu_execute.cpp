@@ -85,8 +85,8 @@ uint16_t memory_operand(unsigned& pc) {
 
 void relative_jump(unsigned& pc) {
   const int8_t e = int8_t(fetch(pc));
-  pc = uint16_t(pc + e);
-  cpu_set_pair(WZ, pc);
+  pc = pc + e;  // the next opcode fetch cuts it to 16 bits
+  cpu_set_pair(WZ, uint16_t(pc));
 }
 
 void daa() {
@@ -254,8 +254,8 @@ template <int XY, int OP>
       break;
     }
     case 0x09: case 0x19: case 0x29: case 0x39: cpu_add16(XY, cpu_pair(rp<XY>[p_of(op)])); break;  // ADD HL,rr
-    case 0x10:  // DJNZ e
-      if (--reg[B]) {
+    case 0x10:  // DJNZ e: a loop, mostly taken
+      if (--reg[B]) [[likely]] {
         relative_jump(pc);
         t += cpu_extra_jr;
       } else {
