@@ -79,12 +79,7 @@ static_assert(sizeof(tile_look) == 64, "the look offset is worked out as bits 11
 // When the row's 64 bytes are those line_names was decoded from, only the pixel offsets of
 // the line's row inside the tiles are worked out again.
 bool reuse_names_sse2(const uint8_t* names, int row) {
-  if (names != line_names.at) return false;
-  __m128i same = _mm_set1_epi8(-1);
-  for (int i = 0; i < 64; i += 16)
-    same = _mm_and_si128(same, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(names + i)),
-                                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(line_names.names + i))));
-  if (_mm_movemask_epi8(same) != 0xFFFF) return false;
+  if (names != line_names.at || !vdp_same_64_sse2(names, line_names.names)) return false;
   const __m128i row_offset = _mm_set1_epi16(short((row & 7) * 16));
   for (int c = 0; c < 32; c += 8) {
     __m128i tile = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line_names.tiles + c));
@@ -98,12 +93,7 @@ bool reuse_names_sse2(const uint8_t* names, int row) {
 
 // The same 32 bytes at a time.
 __attribute__((target("avx2"))) bool reuse_names_avx2(const uint8_t* names, int row) {
-  if (names != line_names.at) return false;
-  const __m256i* now = reinterpret_cast<const __m256i*>(names);
-  const __m256i* then = reinterpret_cast<const __m256i*>(line_names.names);
-  __m256i same = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(now), _mm256_loadu_si256(then)),
-                                  _mm256_cmpeq_epi8(_mm256_loadu_si256(now + 1), _mm256_loadu_si256(then + 1)));
-  if (_mm256_movemask_epi8(same) != -1) return false;
+  if (names != line_names.at || !vdp_same_64_avx2(names, line_names.names)) return false;
   const __m256i row_offset = _mm256_set1_epi16(short((row & 7) * 16));
   for (int c = 0; c < 32; c += 16) {
     __m256i tile = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line_names.tiles + c));

@@ -42,26 +42,31 @@ extern uint16_t vdp_looks_palette[32];  // host_palette as it was when the looks
 extern bool vdp_looks_built;            // false until the first build
 __attribute__((target("ssse3"))) void vdp_build_tile_looks();
 
-// The palette is compared once a line, as four vectors, or as two with AVX2 (`wide`).
-inline bool vdp_palette_same_sse2() {
-  const __m128i* now = reinterpret_cast<const __m128i*>(host_palette);
-  const __m128i* then = reinterpret_cast<const __m128i*>(vdp_looks_palette);
+// Whether the 64 bytes at a and b are the same, 16 bytes a compare, or 32 with AVX2: a
+// name-table row against the copy it was decoded or drawn from, the palette against the one
+// the looks were built for.
+inline bool vdp_same_64_sse2(const void* a, const void* b) {
+  const __m128i* now = static_cast<const __m128i*>(a);
+  const __m128i* then = static_cast<const __m128i*>(b);
   __m128i same = _mm_set1_epi8(-1);
   for (int i = 0; i < 4; i++)
     same = _mm_and_si128(same, _mm_cmpeq_epi8(_mm_loadu_si128(now + i), _mm_loadu_si128(then + i)));
   return _mm_movemask_epi8(same) == 0xFFFF;
 }
 
-__attribute__((target("avx2"))) inline bool vdp_palette_same_avx2() {
-  const __m256i* now = reinterpret_cast<const __m256i*>(host_palette);
-  const __m256i* then = reinterpret_cast<const __m256i*>(vdp_looks_palette);
+__attribute__((target("avx2"))) inline bool vdp_same_64_avx2(const void* a, const void* b) {
+  const __m256i* now = static_cast<const __m256i*>(a);
+  const __m256i* then = static_cast<const __m256i*>(b);
   __m256i same = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(now), _mm256_loadu_si256(then)),
                                   _mm256_cmpeq_epi8(_mm256_loadu_si256(now + 1), _mm256_loadu_si256(then + 1)));
   return _mm256_movemask_epi8(same) == -1;
 }
 
+// The palette is compared once a line.
 inline void vdp_update_tile_looks(bool wide) {
-  if (!vdp_looks_built || !(wide ? vdp_palette_same_avx2() : vdp_palette_same_sse2())) vdp_build_tile_looks();
+  if (!vdp_looks_built || !(wide ? vdp_same_64_avx2(host_palette, vdp_looks_palette)
+                                  : vdp_same_64_sse2(host_palette, vdp_looks_palette)))
+    vdp_build_tile_looks();
 }
 #endif
 

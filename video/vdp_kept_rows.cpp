@@ -50,24 +50,10 @@ void mark_users(int n) {
 }
 
 #if defined(VDP_X86)
-// Whether name-table row n was drawn from the 64 bytes at `names`, compared 16 bytes at a time
-// or 32 with AVX2 (`wide`).
-__attribute__((target("avx2"))) bool same_names_avx2(const uint8_t* names, int n) {
-  const __m256i* now = reinterpret_cast<const __m256i*>(names);
-  const __m256i* then = reinterpret_cast<const __m256i*>(row_names[n]);
-  __m256i same = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(now), _mm256_load_si256(then)),
-                                  _mm256_cmpeq_epi8(_mm256_loadu_si256(now + 1), _mm256_load_si256(then + 1)));
-  return _mm256_movemask_epi8(same) == -1;
-}
-
+// Whether name-table row n was drawn from the 64 bytes at `names`.
 inline bool same_names(const uint8_t* names, int n, bool wide) {
   if (names != row_at[n]) return false;
-  if (wide) return same_names_avx2(names, n);
-  __m128i same = _mm_set1_epi8(-1);
-  for (int i = 0; i < 64; i += 16)
-    same = _mm_and_si128(same, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(names + i)),
-                                              _mm_load_si128(reinterpret_cast<const __m128i*>(row_names[n] + i))));
-  return _mm_movemask_epi8(same) == 0xFFFF;
+  return wide ? vdp_same_64_avx2(names, row_names[n]) : vdp_same_64_sse2(names, row_names[n]);
 }
 
 // Drawing from the entries, on the vector path in use.
