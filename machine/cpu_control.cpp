@@ -41,6 +41,7 @@ bool irq_acceptable() { return cpu_irq_line && cpu_iff1 && !cpu_ei_shadow; }
 // Runs at an instruction boundary when cpu_run_limit asks for it: takes a pending interrupt, ends
 // the one-instruction shadows, and lets a HALT spend the rest of the run. Returns the cycles used.
 int cpu_boundary(int target) {
+  cpu_idle.armed = false;  // an interrupt may be taken here, or the state changes
   int used = 0;
   if (cpu_nmi_pending) {
     cpu_nmi_pending = 0;
@@ -83,6 +84,7 @@ void cpu_reset() {
   cpu_irq_line = cpu_nmi_pending = 0;
   cpu_irq_vector = 0xFF;
   cpu_owed = 0;
+  cpu_idle_forget();
   cpu_update_attention();
 }
 

@@ -83,10 +83,18 @@ uint16_t memory_operand(unsigned& pc) {
   }
 }
 
-void relative_jump(unsigned& pc) {
+int relative_jump(unsigned& pc) {
   const int8_t e = int8_t(fetch(pc));
   pc = pc + e;  // the next opcode fetch cuts it to 16 bits
   cpu_set_pair(WZ, uint16_t(pc));
+  return e;
+}
+
+// A taken jump of e back over a short body may close an idle loop. The jump's cycles then carry
+// the body's length + 1 in bits 8 and up, for the run loop to look at (see count_jump).
+int closing_mark(int e) {
+  const unsigned body = unsigned(-2 - e);  // bytes between the loop's start and the jump
+  return body <= cpu_idle_longest ? int(body + 1) << 8 : 0;
 }
 
 void daa() {
@@ -262,11 +270,16 @@ template <int XY, int OP>
         pc = pc + 1;
       }
       break;
-    case 0x18: relative_jump(pc); break;  // JR e
+    case 0x18: {  // JR e
+      const int e = relative_jump(pc);
+      if constexpr (plain) t |= closing_mark(e);
+      break;
+    }
     case 0x20: case 0x28: case 0x30: case 0x38:  // JR cc,e
       if (condition(y_of(op) - 4)) {
-        relative_jump(pc);
+        const int e = relative_jump(pc);
         t += cpu_extra_jr;
+        if constexpr (plain) t |= closing_mark(e);
       } else {
         pc = pc + 1;
       }
@@ -507,13 +520,45 @@ template <int XY>
 // Opcodes that hand over to code reading or counting R itself: the prefixes.
 constexpr bool uses_r(int op) { return op == 0xCB || op == 0xED || op == 0xDD || op == 0xFD; }
 
+// The relative jumps, whose cycles may carry a closing mark.
+constexpr bool closes_loops(int op) { return op == 0x18 || (op & 0xE7) == 0x20; }
+
+namespace {
+// A jump closing a short loop, at `done` cycles with R counted to `r`: the loop's idle passes may
+// be skipped. Returns the cycles skipped and R after them.
+struct skipped {
+  int cycles;
+  unsigned r;
+};
+[[gnu::noinline]] skipped closing_jump(unsigned key, int done, unsigned r) {
+  if (key == cpu_idle.rejected) return {0, r};
+  cpu_r = uint8_t(r);
+  const int cycles = cpu_idle_skip(key, done);
+  return {cycles, cpu_r};
+}
+
+// Counts a relative jump's cycles, with any idle passes it skips. The run limit is read again
+// after a skip, as after any call, so that it need not be kept across one.
+[[gnu::always_inline]] inline void count_jump(int t, unsigned pc, int& done, unsigned& r, int& limit) {
+  done += t & 0xFF;
+  if (t <= 0xFF) [[likely]]
+    return;
+  const skipped s = closing_jump((pc & 0xFFFF) | unsigned((t >> 8) - 1) << 16, done, r);
+  done += s.cycles;
+  r = s.r;
+  limit = cpu_run_limit;
+}
+}  // namespace
+
 int cpu_execute(int budget) {
   cpu_in_run = true;
   const int target = std::min(budget, INT_MAX / 2) + cpu_owed;
   cpu_run_target = target;
   cpu_update_attention();
+  cpu_idle.armed = false;  // what ran between runs is unknown
   // PC, R and the cycle count live in locals; cpu_done is refreshed for handlers before each
-  // instruction that may reach one, and R is handed over around the prefixes and the boundary.
+  // instruction that may reach one, and R is handed over around the prefixes, the boundary and
+  // skipped idle passes.
   unsigned pc = cpu_pc;
   unsigned r = cpu_r;
   int done = cpu_owed;
@@ -549,16 +594,21 @@ check:
   cpu_in_run = false;
   if (cpu_nmi_pending | (cpu_irq_line & cpu_iff1)) cpu_end_run();
   return done;
-#define CPU_BODY(h, l)                                           \
-  op_##h##l : if constexpr (uses_bus(0x##h##l)) cpu_done = done; \
-  if constexpr (uses_r(0x##h##l)) cpu_r = uint8_t(r);            \
-  done += run_op<cpu_at_hl, 0x##h##l>(pc);                       \
-  if constexpr (uses_r(0x##h##l)) r = cpu_r;                     \
-  if constexpr (changes_limit(0x##h##l)) limit = cpu_run_limit;  \
-  if (done < limit) [[likely]] {                                 \
-    ++r;                                                         \
-    goto* dispatch[fetch_opcode(pc)];                            \
-  }                                                              \
+#define CPU_BODY(h, l)                                                     \
+  op_##h##l : if constexpr (uses_bus(0x##h##l)) cpu_done = done;           \
+  if constexpr (uses_r(0x##h##l)) cpu_r = uint8_t(r);                      \
+  if constexpr (closes_loops(0x##h##l)) {                                  \
+    const int t = run_op<cpu_at_hl, 0x##h##l>(pc); /* before pc is read */ \
+    count_jump(t, pc, done, r, limit);                                     \
+  } else {                                                                 \
+    done += run_op<cpu_at_hl, 0x##h##l>(pc);                               \
+  }                                                                        \
+  if constexpr (uses_r(0x##h##l)) r = cpu_r;                               \
+  if constexpr (changes_limit(0x##h##l)) limit = cpu_run_limit;            \
+  if (done < limit) [[likely]] {                                           \
+    ++r;                                                                   \
+    goto* dispatch[fetch_opcode(pc)];                                      \
+  }                                                                        \
   goto check;
   CPU_ALL(CPU_BODY)
 #undef CPU_BODY

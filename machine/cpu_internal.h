@@ -61,6 +61,41 @@ void cpu_write_ranges(uint16_t address, uint8_t value);
 uint8_t cpu_port_read(uint16_t port);
 void cpu_port_write(uint16_t port, uint8_t value);
 
+// An idle loop: a short straight run of reads and tests that a jump closes back to its start,
+// writing no register but A, F and MEMPTR. A pass of it depends only on the registers, its code
+// bytes and the bytes it reads; once one pass has led back to the registers it started from, so
+// does every later pass that starts from them with the same bytes, until something outside the
+// loop acts. Those passes are counted rather than run. Loops are keyed by start | body << 16.
+inline constexpr unsigned cpu_idle_longest = 14;  // bytes between the start and the closing jump
+                                                  // (with the jump, 16)
+struct cpu_idle_loop {
+  unsigned rejected;      // key of the last loop found not idle; UINT_MAX: none
+  unsigned key;           // the loop described below; UINT_MAX: none
+  bool armed;             // a pass started from `regs` at `time` in this run, and no boundary
+                          // check has run since
+  bool proven;            // a pass from `regs` reading the recorded bytes led back to `regs`
+  uint8_t regs[16];       // cpu_regs as the pass started
+  int time;               // cycles done then
+  int pass;               // cycles of a pass, the closing jump included
+  uint8_t fetches;        // M1 cycles of a pass
+  uint8_t code_length;    // the body and the jump
+  uint8_t reads;          // data reads of a pass
+  uint8_t code[16];       // the body and the jump, then zeros
+  uint8_t code_mask[16];  // 0xFF over the body and the jump, then zeros
+  uint16_t read_at[cpu_idle_longest];
+  uint8_t read_value[cpu_idle_longest];
+};
+inline cpu_idle_loop cpu_idle = {UINT_MAX, UINT_MAX, false, false, {}, 0, 0, 0, 0, 0, {}, {}, {}, {}};
+// A reset or a new map forgets every loop, the rejected one too.
+inline void cpu_idle_forget() {
+  cpu_idle.rejected = cpu_idle.key = UINT_MAX;
+  cpu_idle.armed = cpu_idle.proven = false;
+}
+// After a taken relative jump (12 cycles) back over a loop of `key`, with `now` cycles of the run
+// spent: the cycles of the passes skipped (0 if none); the refresh counter is advanced for them.
+inline constexpr int cpu_idle_jump_cycles = 12;
+int cpu_idle_skip(unsigned key, int now);
+
 // Prefixed instruction groups; each returns its T-states and clears Q unless it writes the flags.
 int cpu_run_cb();                                    // after CB
 int cpu_run_ed();                                    // after ED

@@ -70,6 +70,7 @@ bool valid_range(uint16_t first, uint16_t last, int kind, const void* target) {
 }  // namespace
 
 void cpu_memmap_begin() {
+  cpu_idle_forget();
   read_range_count = write_range_count = 0;
   for (int p = 0; p < 256; ++p) {
     cpu_pages.fetch[p] = cpu_pages.read[p] = page_entry(unmapped_page.data(), uint16_t(p << 8));

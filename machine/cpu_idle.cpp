@@ -1,0 +1,154 @@
+// Idle loops: a game waiting for its frame interrupt polls a flag in RAM, and each pass of the
+// poll does the same thing until the interrupt changes the flag. Such passes are counted rather
+// than run.
+#include "machine/cpu_cycles.h"
+#include "machine/cpu_internal.h"
+
+namespace {
+uint8_t code_byte(unsigned address) { return cpu_fetch_at(address & 0xFFFF); }
+const uint8_t* plain_byte(unsigned address) {  // nullptr: the page reads through a handler
+  const unsigned at = address & 0xFFFF;
+  const uintptr_t page = cpu_pages.read[at >> 8];
+  return page ? reinterpret_cast<const uint8_t*>(page + at) : nullptr;
+}
+
+// One instruction a pass may repeat unseen: it reads at most one byte of plain memory (no
+// handler, so nothing else sees the access) and writes no register but A, F and MEMPTR, so the
+// other registers, and with them the addresses read, stay as they are.
+struct idle_step {
+  unsigned length;  // 0: not such an instruction
+  int cycles;
+  int fetches;
+  int read_at;  // -1: no data read
+};
+idle_step idle_instruction(unsigned at) {
+  const uint8_t op = code_byte(at);
+  const auto hl = [] { return int(cpu_pair(cpu_at_hl)); };
+  if (op == 0x3A)
+    return {3, cpu_cycles_main[op], 1, code_byte(at + 1) | code_byte(at + 2) << 8};  // LD A,(nn)
+  if (op == 0x0A || op == 0x1A)
+    return {1, cpu_cycles_main[op], 1, cpu_pair(op == 0x0A ? cpu_at_bc : cpu_at_de)};
+  if (op >= 0x78 && op <= 0xBF)
+    return {1, cpu_cycles_main[op], 1, (op & 7) == 6 ? hl() : -1};                // LD A,r; ALU A,r
+  if ((op & 0xC7) == 0xC6 || op == 0x3E) return {2, cpu_cycles_main[op], 1, -1};  // ALU A,n; LD A,n
+  if (op == 0xCB) {                                                               // BIT b,r / BIT b,(HL)
+    const uint8_t cb = code_byte(at + 1);
+    if (cb < 0x40 || cb > 0x7F) return {};
+    return {2, cpu_cycles_cb[cb], 2, (cb & 7) == 6 ? hl() : -1};
+  }
+  if (op == 0xDD || op == 0xFD) {  // LD A,(IX+d); ALU A,(IX+d); BIT b,(IX+d)
+    const uint8_t next = code_byte(at + 1);
+    const int address = uint16_t(cpu_pair(op == 0xDD ? cpu_at_ix : cpu_at_iy) + int8_t(code_byte(at + 2)));
+    if (next == 0xCB) {
+      const uint8_t cb = code_byte(at + 3);
+      if (cb < 0x40 || cb > 0x7F) return {};
+      return {4, cpu_cycles_index_cb[cb], 2, address};
+    }
+    if (next == 0x7E || (next >= 0x80 && next <= 0xBF && (next & 7) == 6))
+      return {3, cpu_cycles_index[next], 2, address};
+    return {};
+  }
+  // clang-format off
+  switch (op) {
+    case 0x00: case 0x07: case 0x0F: case 0x17: case 0x1F:  // NOP; the A rotates
+    case 0x27: case 0x2F: case 0x37: case 0x3F:             // DAA CPL SCF CCF
+    case 0x3C: case 0x3D:                                   // INC A, DEC A
+      return {1, cpu_cycles_main[op], 1, -1};
+    default:
+      return {};
+  }
+  // clang-format on
+}
+
+// Describes the loop into `loop` (its code, cost and reads as they are now); false if its body is
+// not made of such instructions ending exactly at the jump.
+bool describe(unsigned head, unsigned body, cpu_idle_loop& loop) {
+  int cycles = cpu_idle_jump_cycles, fetches = 1, reads = 0;
+  unsigned at = 0;
+  while (at < body) {
+    const idle_step step = idle_instruction(head + at);
+    if (!step.length) return false;
+    if (step.read_at >= 0) {
+      const uint8_t* byte = plain_byte(unsigned(step.read_at));
+      if (!byte) return false;
+      loop.read_at[reads] = uint16_t(step.read_at);
+      loop.read_value[reads++] = *byte;
+    }
+    cycles += step.cycles;
+    fetches += step.fetches;
+    at += step.length;
+  }
+  if (at != body) return false;
+  loop.pass = cycles;
+  loop.fetches = uint8_t(fetches);
+  loop.reads = uint8_t(reads);
+  loop.code_length = uint8_t(body + 2);
+  for (unsigned i = 0; i < 16; ++i) {
+    loop.code[i] = i < body + 2 ? code_byte(head + i) : 0;
+    loop.code_mask[i] = i < body + 2 ? 0xFF : 0;
+  }
+  return true;
+}
+
+// Starts watching a loop from this pass on, or rejects it.
+[[gnu::noinline]] void arm(unsigned key, int now) {
+  cpu_idle_loop& loop = cpu_idle;
+  loop.armed = loop.proven = false;
+  if (!describe(key & 0xFFFF, key >> 16, loop)) {
+    loop.rejected = key;
+    loop.key = UINT_MAX;
+    return;
+  }
+  loop.key = key;
+  loop.armed = true;
+  memcpy(loop.regs, cpu_regs, sizeof loop.regs);
+  loop.time = now;
+}
+
+// Are the loop's code and the bytes it reads still what was recorded, through plain memory?
+bool same_bytes(unsigned head, const cpu_idle_loop& loop) {
+  if ((head & 0xFF) <= 0xF0) {  // 16 bytes in the page: compared as two masked words
+    const auto* code = reinterpret_cast<const uint8_t*>(cpu_pages.fetch[head >> 8] + head);
+    uint64_t now[2], then[2], mask[2];
+    memcpy(now, code, 16);
+    memcpy(then, loop.code, 16);
+    memcpy(mask, loop.code_mask, 16);
+    if (((now[0] ^ then[0]) & mask[0]) | ((now[1] ^ then[1]) & mask[1])) return false;
+  } else {
+    for (unsigned i = 0; i < loop.code_length; ++i)
+      if (code_byte(head + i) != loop.code[i]) return false;
+  }
+  for (unsigned i = 0; i < loop.reads; ++i) {
+    const uint8_t* byte = plain_byte(loop.read_at[i]);
+    if (!byte || *byte != loop.read_value[i]) return false;
+  }
+  return true;
+}
+
+// Skips the passes whose closing jump would start before the run's limit, so the run ends
+// inside a pass just as it would have.
+int skip_passes(int now, const cpu_idle_loop& loop) {
+  if (cpu_run_limit <= now) return 0;  // also when the boundary check is due
+  const int passes = (cpu_run_limit - now + cpu_idle_jump_cycles - 1) / loop.pass;
+  cpu_r = uint8_t(cpu_r + unsigned(passes) * loop.fetches);
+  return passes * loop.pass;
+}
+}  // namespace
+
+static_assert(cpu_cycles_main[0x18] == cpu_idle_jump_cycles &&
+              cpu_cycles_main[0x20] + cpu_extra_jr == cpu_idle_jump_cycles);
+
+int cpu_idle_skip(unsigned key, int now) {
+  cpu_idle_loop& loop = cpu_idle;
+  const unsigned head = key & 0xFFFF;
+  if (loop.key == key && memcmp(loop.regs, cpu_regs, sizeof loop.regs) == 0) {
+    if (loop.proven && same_bytes(head, loop)) return skip_passes(now, loop);
+    // One pass exactly since the loop was armed, with nothing else run or read in between.
+    if (loop.armed && now - loop.time == loop.pass) {
+      loop.proven = true;
+      return skip_passes(now, loop);
+    }
+  }
+  arm(key, now);
+  return 0;
+}
