@@ -41,7 +41,7 @@ bool irq_acceptable() { return cpu_irq_line && cpu_iff1 && !cpu_ei_shadow; }
 // Runs at an instruction boundary when cpu_run_limit asks for it: takes a pending interrupt, ends
 // the one-instruction shadows, and lets a HALT spend the rest of the run. Returns the cycles used.
 int cpu_boundary(int target) {
-  cpu_idle.armed = false;  // an interrupt may be taken here, or the state changes
+  cpu_idle_interrupted();  // an interrupt may be taken here, or the state changes
   int used = 0;
   if (cpu_nmi_pending) {
     cpu_nmi_pending = 0;

@@ -524,26 +524,13 @@ constexpr bool uses_r(int op) { return op == 0xCB || op == 0xED || op == 0xDD ||
 constexpr bool closes_loops(int op) { return op == 0x18 || (op & 0xE7) == 0x20; }
 
 namespace {
-// A jump closing a short loop, at `done` cycles with R counted to `r`: the loop's idle passes may
-// be skipped. Returns the cycles skipped and R after them.
-struct skipped {
-  int cycles;
-  unsigned r;
-};
-[[gnu::noinline]] skipped closing_jump(unsigned key, int done, unsigned r) {
-  if (key == cpu_idle.rejected) return {0, r};
-  cpu_r = uint8_t(r);
-  const int cycles = cpu_idle_skip(key, done);
-  return {cycles, cpu_r};
-}
-
 // Counts a relative jump's cycles, with any idle passes it skips. The run limit is read again
 // after a skip, as after any call, so that it need not be kept across one.
 [[gnu::always_inline]] inline void count_jump(int t, unsigned pc, int& done, unsigned& r, int& limit) {
   done += t & 0xFF;
   if (t <= 0xFF) [[likely]]
     return;
-  const skipped s = closing_jump((pc & 0xFFFF) | unsigned((t >> 8) - 1) << 16, done, r);
+  const cpu_idle_skipped s = cpu_idle_skip((pc & 0xFFFF) | unsigned((t >> 8) - 1) << 16, done, r);
   done += s.cycles;
   r = s.r;
   limit = cpu_run_limit;
@@ -555,13 +542,14 @@ int cpu_execute(int budget) {
   const int target = std::min(budget, INT_MAX / 2) + cpu_owed;
   cpu_run_target = target;
   cpu_update_attention();
-  cpu_idle.armed = false;  // what ran between runs is unknown
+  cpu_idle_interrupted();  // what ran between runs is unknown
+  const int entered = cpu_idle.proven && cpu_run_limit == target ? cpu_idle_enter(cpu_owed) : 0;
   // PC, R and the cycle count live in locals; cpu_done is refreshed for handlers before each
   // instruction that may reach one, and R is handed over around the prefixes, the boundary and
   // skipped idle passes.
   unsigned pc = cpu_pc;
   unsigned r = cpu_r;
-  int done = cpu_owed;
+  int done = cpu_owed + entered;
   cpu_owed = 0;
   // Each opcode's body ends in its own check and jump to the next one, so the host predicts the
   // jumps per opcode rather than through one shared indirect branch.
@@ -592,6 +580,7 @@ check:
   cpu_r = uint8_t(r);
   cpu_done = 0;
   cpu_in_run = false;
+  if (cpu_idle.tracking) cpu_idle_note_end();
   if (cpu_nmi_pending | (cpu_irq_line & cpu_iff1)) cpu_end_run();
   return done;
 #define CPU_BODY(h, l)                                                     \

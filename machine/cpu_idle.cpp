@@ -1,6 +1,7 @@
 // Idle loops: a game waiting for its frame interrupt polls a flag in RAM, and each pass of the
 // poll does the same thing until the interrupt changes the flag. Such passes are counted rather
-// than run.
+// than run: at the jump that closes a pass, and at the start of a run that begins inside one,
+// which then ends at once where it would have.
 #include "machine/cpu_cycles.h"
 #include "machine/cpu_internal.h"
 
@@ -63,11 +64,14 @@ idle_step idle_instruction(unsigned at) {
 // Describes the loop into `loop` (its code, cost and reads as they are now); false if its body is
 // not made of such instructions ending exactly at the jump.
 bool describe(unsigned head, unsigned body, cpu_idle_loop& loop) {
-  int cycles = cpu_idle_jump_cycles, fetches = 1, reads = 0;
+  int cycles = 0, fetches = 0, reads = 0, steps = 0;
   unsigned at = 0;
   while (at < body) {
     const idle_step step = idle_instruction(head + at);
     if (!step.length) return false;
+    loop.step_at[steps] = uint8_t(at);
+    loop.step_time[steps] = uint16_t(cycles);
+    loop.step_fetches[steps++] = uint8_t(fetches);
     if (step.read_at >= 0) {
       const uint8_t* byte = plain_byte(unsigned(step.read_at));
       if (!byte) return false;
@@ -79,8 +83,12 @@ bool describe(unsigned head, unsigned body, cpu_idle_loop& loop) {
     at += step.length;
   }
   if (at != body) return false;
-  loop.pass = cycles;
-  loop.fetches = uint8_t(fetches);
+  loop.step_at[steps] = uint8_t(body);  // the closing jump
+  loop.step_time[steps] = uint16_t(cycles);
+  loop.step_fetches[steps++] = uint8_t(fetches);
+  loop.steps = uint8_t(steps);
+  loop.pass = cycles + cpu_idle_jump_cycles;
+  loop.fetches = uint8_t(fetches + 1);
   loop.reads = uint8_t(reads);
   loop.code_length = uint8_t(body + 2);
   for (unsigned i = 0; i < 16; ++i) {
@@ -93,7 +101,9 @@ bool describe(unsigned head, unsigned body, cpu_idle_loop& loop) {
 // Starts watching a loop from this pass on, or rejects it.
 [[gnu::noinline]] void arm(unsigned key, int now) {
   cpu_idle_loop& loop = cpu_idle;
-  loop.armed = loop.proven = false;
+  loop.armed = loop.proven = loop.tracking = false;
+  memset(loop.seen, 0, sizeof loop.seen);
+  loop.last_point = -1;
   if (!describe(key & 0xFFFF, key >> 16, loop)) {
     loop.rejected = key;
     loop.key = UINT_MAX;
@@ -106,7 +116,7 @@ bool describe(unsigned head, unsigned body, cpu_idle_loop& loop) {
 }
 
 // Are the loop's code and the bytes it reads still what was recorded, through plain memory?
-bool same_bytes(unsigned head, const cpu_idle_loop& loop) {
+[[gnu::always_inline]] inline bool same_bytes(unsigned head, const cpu_idle_loop& loop) {
   if ((head & 0xFF) <= 0xF0) {  // 16 bytes in the page: compared as two masked words
     const auto* code = reinterpret_cast<const uint8_t*>(cpu_pages.fetch[head >> 8] + head);
     uint64_t now[2], then[2], mask[2];
@@ -127,28 +137,82 @@ bool same_bytes(unsigned head, const cpu_idle_loop& loop) {
 
 // Skips the passes whose closing jump would start before the run's limit, so the run ends
 // inside a pass just as it would have.
-int skip_passes(int now, const cpu_idle_loop& loop) {
-  if (cpu_run_limit <= now) return 0;  // also when the boundary check is due
+cpu_idle_skipped skip_passes(int now, unsigned r, const cpu_idle_loop& loop) {
+  if (cpu_run_limit <= now) return {0, r};  // also when the boundary check is due
   const int passes = (cpu_run_limit - now + cpu_idle_jump_cycles - 1) / loop.pass;
-  cpu_r = uint8_t(cpu_r + unsigned(passes) * loop.fetches);
-  return passes * loop.pass;
+  return {passes * loop.pass, r + unsigned(passes) * loop.fetches};
 }
 }  // namespace
 
 static_assert(cpu_cycles_main[0x18] == cpu_idle_jump_cycles &&
               cpu_cycles_main[0x20] + cpu_extra_jr == cpu_idle_jump_cycles);
 
-int cpu_idle_skip(unsigned key, int now) {
+cpu_idle_skipped cpu_idle_skip(unsigned key, int now, unsigned r) {
   cpu_idle_loop& loop = cpu_idle;
-  const unsigned head = key & 0xFFFF;
+  if (key == loop.rejected) return {0, r};
   if (loop.key == key && memcmp(loop.regs, cpu_regs, sizeof loop.regs) == 0) {
-    if (loop.proven && same_bytes(head, loop)) return skip_passes(now, loop);
+    if (loop.proven && same_bytes(key & 0xFFFF, loop)) {
+      loop.tracking = true;
+      return skip_passes(now, r, loop);
+    }
     // One pass exactly since the loop was armed, with nothing else run or read in between.
     if (loop.armed && now - loop.time == loop.pass) {
-      loop.proven = true;
-      return skip_passes(now, loop);
+      loop.proven = loop.tracking = true;
+      return skip_passes(now, r, loop);
     }
   }
   arm(key, now);
-  return 0;
+  return {0, r};
+}
+
+namespace {
+int point_at(const cpu_idle_loop& loop, unsigned pc) {  // -1: not before one of the instructions
+  const unsigned offset = (pc - (loop.key & 0xFFFF)) & 0xFFFF;
+  for (int s = 0; s < loop.steps; ++s)
+    if (loop.step_at[s] == offset) return s;
+  return -1;
+}
+}  // namespace
+
+void cpu_idle_note_end() {
+  cpu_idle_loop& loop = cpu_idle;
+  const int s = point_at(loop, cpu_pc);
+  if (s < 0) return;
+  loop.seen[s] = true;
+  memcpy(loop.seen_regs[s], cpu_regs, sizeof cpu_regs);
+  loop.seen_q[s] = cpu_q;
+  loop.last_point = int8_t(s);
+}
+
+int cpu_idle_enter(int done) {
+  cpu_idle_loop& loop = cpu_idle;
+  if (cpu_run_limit <= done) return 0;  // nothing runs
+  const unsigned head = loop.key & 0xFFFF;
+  int from = loop.last_point;  // most often where the CPU still is
+  if (from < 0 || cpu_pc != ((head + loop.step_at[from]) & 0xFFFF)) from = point_at(loop, cpu_pc);
+  if (from < 0 || !loop.seen[from] || cpu_q != loop.seen_q[from] ||
+      memcmp(cpu_regs, loop.seen_regs[from], sizeof cpu_regs) != 0 || !same_bytes(head, loop))
+    return 0;
+  // The run ends at the first point at or past the limit: `passes` whole passes on from the start
+  // of this pass, then at point `to`.
+  const int phase = cpu_run_limit - done + loop.step_time[from];
+  int passes = phase / loop.pass, to = 0;
+  while (to < loop.steps && loop.step_time[to] < phase - passes * loop.pass) ++to;
+  if (to == loop.steps) ++passes, to = 0;
+  if (!loop.seen[to]) {
+    // That point's state is not known yet: start the last pass before it instead, and let the
+    // interpreter run the rest.
+    if (passes == 0) return 0;
+    to = 0;
+    memcpy(cpu_regs, loop.regs, sizeof cpu_regs);
+    cpu_q = 0;
+    loop.tracking = true;  // the run's end is noted
+  } else {
+    memcpy(cpu_regs, loop.seen_regs[to], sizeof cpu_regs);
+    cpu_q = loop.seen_q[to];
+    loop.last_point = int8_t(to);
+  }
+  cpu_pc = uint16_t(head + loop.step_at[to]);
+  cpu_r = uint8_t(cpu_r + unsigned(passes) * loop.fetches + loop.step_fetches[to] - loop.step_fetches[from]);
+  return passes * loop.pass + loop.step_time[to] - loop.step_time[from];
 }

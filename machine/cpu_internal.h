@@ -84,17 +84,46 @@ struct cpu_idle_loop {
   uint8_t code_mask[16];  // 0xFF over the body and the jump, then zeros
   uint16_t read_at[cpu_idle_longest];
   uint8_t read_value[cpu_idle_longest];
+  // The points of a pass: before each instruction, the jump included. A run that starts at a
+  // point whose state has been seen, in a proven loop, ends at once at the point where it would
+  // have ended, if that point's state has been seen too.
+  uint8_t steps;                                 // instructions of a pass
+  uint8_t step_at[cpu_idle_longest + 1];         // byte offset of each from the start
+  uint16_t step_time[cpu_idle_longest + 1];      // cycles from the start of the pass to each
+  uint8_t step_fetches[cpu_idle_longest + 1];    // M1 cycles from the start to each
+  bool seen[cpu_idle_longest + 1];               // the state at each has been seen
+  uint8_t seen_regs[cpu_idle_longest + 1][16];   // cpu_regs there
+  uint8_t seen_q[cpu_idle_longest + 1];          // cpu_q there
+  bool tracking;  // since the run was last at a point with a known state, only the proven loop
+                  // has run: the state where the run ends is the state of that point
+  int8_t last_point;  // the point the last run ended at, if its state was known; -1: none
 };
-inline cpu_idle_loop cpu_idle = {UINT_MAX, UINT_MAX, false, false, {}, 0, 0, 0, 0, 0, {}, {}, {}, {}};
+inline cpu_idle_loop cpu_idle = [] {
+  cpu_idle_loop loop{};
+  loop.rejected = loop.key = UINT_MAX;
+  loop.last_point = -1;
+  return loop;
+}();
 // A reset or a new map forgets every loop, the rejected one too.
 inline void cpu_idle_forget() {
   cpu_idle.rejected = cpu_idle.key = UINT_MAX;
-  cpu_idle.armed = cpu_idle.proven = false;
+  cpu_idle.armed = cpu_idle.proven = cpu_idle.tracking = false;
 }
+// What a run does not know about the loop when it starts, or after a boundary check.
+inline void cpu_idle_interrupted() { cpu_idle.armed = cpu_idle.tracking = false; }
+// At a run's start, with `done` cycles owed and no boundary check due: the cycles skipped by
+// ending the run inside a proven loop (0 if it cannot); PC, R, the registers and Q follow.
+int cpu_idle_enter(int done);
+// At a run's end while tracking: notes the state of the point reached.
+void cpu_idle_note_end();
 // After a taken relative jump (12 cycles) back over a loop of `key`, with `now` cycles of the run
-// spent: the cycles of the passes skipped (0 if none); the refresh counter is advanced for them.
+// spent and R counted to `r`: the cycles of the passes skipped (0 if none) and R after them.
 inline constexpr int cpu_idle_jump_cycles = 12;
-int cpu_idle_skip(unsigned key, int now);
+struct cpu_idle_skipped {
+  int cycles;
+  unsigned r;
+};
+cpu_idle_skipped cpu_idle_skip(unsigned key, int now, unsigned r);
 
 // Prefixed instruction groups; each returns its T-states and clears Q unless it writes the flags.
 int cpu_run_cb();                                    // after CB

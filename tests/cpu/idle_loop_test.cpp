@@ -80,12 +80,12 @@ struct outcome {
 };
 
 // 30 runs with the interrupt line held for one run before runs 3, 11 and 20; `between` may act
-// on the machine before each run.
+// on the machine before each run and returns that run's budget.
 template <typename Between>
-outcome run_schedule(int budget, bool stepped, Between between) {
+outcome run_schedule(bool stepped, Between between) {
   outcome o;
   for (int i = 0; i < 30; ++i) {
-    between(i);
+    const int budget = between(i);
     if (i == 3 || i == 11 || i == 20) cpu_irq_raise(0xFF);
     if (i == 4 || i == 12 || i == 21) cpu_irq_lower();
     o.ran.push_back(run(budget, stepped));
@@ -105,7 +105,6 @@ void map_with_watched_flag() {
   cpu_memmap_end();
 }
 
-
 void expect_same(const outcome& whole, const outcome& stepped) {
   EXPECT_EQ(whole.ran, stepped.ran);
   EXPECT_EQ(whole.registers, stepped.registers);
@@ -116,14 +115,15 @@ void expect_same(const outcome& whole, const outcome& stepped) {
 // clang-format off
 const std::vector<uint8_t> clear_flag = {0xAF, 0x32, 0x00, 0xC0};  // XOR A; LD (flag),A
 const program frame_poll = {"LD A,(nn) / CP B / JR Z", {0xFB}, {0x3A, 0x00, 0xC0, 0x47}, {0x3A, 0x00, 0xC0, 0xB8}, 0x28, false, true};
+const program flags_from_q = {"SCF / CCF / LD A,(BC) / CP D / JR Z: flags from Q and MEMPTR", {0x01, 0x00, 0xC0, 0xFB},
+                              {0x0A, 0x57}, {0x37, 0x3F, 0x0A, 0xBA}, 0x28, false, true};
 const program programs[] = {
     frame_poll,
     {"LD A,(nn) / OR A / JR Z", {0xFB}, clear_flag, {0x3A, 0x00, 0xC0, 0xB7}, 0x28, false, true},
     {"BIT 0,(HL) / JR Z", {0x21, 0x00, 0xC0, 0xFB}, clear_flag, {0xCB, 0x46}, 0x28, false, true},
     {"LD A,(IX+1) / AND A / JR Z", {0xDD, 0x21, 0xFF, 0xBF, 0xFB}, clear_flag, {0xDD, 0x7E, 0x01, 0xA7}, 0x28, false, true},
     {"BIT 0,(IY+0) / JR Z", {0xFD, 0x21, 0x00, 0xC0, 0xFB}, clear_flag, {0xFD, 0xCB, 0x00, 0x46}, 0x28, false, true},
-    {"SCF / CCF / LD A,(BC) / CP D / JR Z: flags from Q and MEMPTR", {0x01, 0x00, 0xC0, 0xFB}, {0x0A, 0x57},
-     {0x37, 0x3F, 0x0A, 0xBA}, 0x28, false, true},
+    flags_from_q,
     {"JR $ with interrupts on", {0xFB}, {}, {}, 0x18, false, true},
     {"JR $ with interrupts off", {}, {}, {}, 0x18, false, true},
     {"a store in the body", {0xFB}, {0x3A, 0x00, 0xC0, 0x47}, {0x3A, 0x00, 0xC0, 0x32, 0x10, 0xC0, 0xB8}, 0x28, false, false},
@@ -144,7 +144,7 @@ TEST_F(Cpu, IdleLoopsEndAsIfEveryPassRan) {
         if (p.through_handler) map_with_watched_flag();
         handler_reads = 0;
         load(p, p.through_handler ? watched : flag);
-        results[stepped] = run_schedule(budget, stepped, [](int) {});
+        results[stepped] = run_schedule(stepped, [budget](int) { return budget; });
       }
       expect_same(results[0], results[1]);
     }
@@ -164,22 +164,26 @@ TEST_F(Cpu, WaitLoopsAreFoundIdle) {
 }
 
 // What changes between runs reaches a loop whose passes are being skipped: the flag itself, the
-// loop's code, the map under the flag and a register the loop compares with. Each is made once,
-// before run 6, with runs of 228 to 256 cycles, so that it meets the loop at every point of a pass.
+// loop's code, the map under the flag, a register the loop compares with and the flags the last
+// instruction wrote (which CCF reads). Each is made once, before a run of 9 cycles that shows its
+// first effects; the runs before it differ in length, so that they end at every point of a pass,
+// and the sweep of lengths makes the change meet the loop at each of them.
 uint8_t other_page[0x100];  // mapped over the flag's page by one of the changes
 TEST_F(Cpu, ChangesBetweenRunsReachAnIdleLoop) {
   struct change {
     const char* name;
+    const program& loop;
     void (*act)();
   } changes[] = {
-      {"the flag is written", [] { ++ram[flag]; }},
-      {"CP B becomes CP C", [] { ram[0x0108] = 0xB9; }},
-      {"the flag's page is remapped",
+      {"the flag is written", frame_poll, [] { ++ram[flag]; }},
+      {"CP B becomes CP C", frame_poll, [] { ram[0x0108] = 0xB9; }},
+      {"the flag's page is remapped", frame_poll,
        [] {
          other_page[0] = 0x77;
          cpu_page_read(0xC000, 0xC0FF, other_page);
        }},
-      {"B is set", [] { cpu_set_register(cpu_reg_bc, 0x0100); }},
+      {"B is set", frame_poll, [] { cpu_set_register(cpu_reg_bc, 0x0100); }},
+      {"Q is set", flags_from_q, [] { cpu_set_register(cpu_reg_q, 0xFF); }},
   };
   for (const change& c : changes) {
     for (int budget = 228; budget < 228 + 29; ++budget) {
@@ -187,9 +191,10 @@ TEST_F(Cpu, ChangesBetweenRunsReachAnIdleLoop) {
       outcome results[2];
       for (bool stepped : {false, true}) {
         SetUp();
-        load(frame_poll, flag);
-        results[stepped] = run_schedule(budget, stepped, [&c](int i) {
-          if (i == 6) c.act();
+        load(c.loop, flag);
+        results[stepped] = run_schedule(stepped, [&c, budget](int i) {
+          if (i == 18) c.act();
+          return i == 18 ? 9 : budget + i * 11 % 29;
         });
       }
       expect_same(results[0], results[1]);
