@@ -1,6 +1,7 @@
 // Emulated Z80 speed: T-states per second / 1,000,000 over a loop of common instructions
 // (flag-heavy arithmetic over RAM, a block move, calls, indexed and bit operations), with the
-// memory laid out as the console's: code in ROM pages, data and stack in RAM, a handler range.
+// memory laid out as the console's: code in ROM pages, data and stack in RAM, a handler range;
+// and over a frame spent waiting for the frame interrupt.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -100,4 +101,37 @@ BENCHMARK(run_slices)
     ->Args({228, 16})
     ->Args({228 * 262, 128})
     ->Unit(benchmark::kMicrosecond);
+
+// A frame spent waiting for the frame interrupt, as a game's main loop does once its work is
+// done: LD A,(flag) / CP B / JR Z polls a flag that the IM 1 handler counts up. 262 slices of
+// 228 T-states, with the line held for line 192 only.
+void wait_for_interrupt(benchmark::State& state) {
+  build_machine(0);
+  const uint8_t wait[] = {
+      0xED, 0x56,        // 0000 IM 1
+      0xFB,              // 0002 EI
+      0x3A, 0x00, 0xC0,  // 0003 wait: LD A,(0xC000)
+      0x47,              // 0006 LD B,A
+      0x3A, 0x00, 0xC0,  // 0007 poll: LD A,(0xC000)
+      0xB8,              // 000A CP B
+      0x28, 0xFA,        // 000B JR Z,poll
+      0x18, 0xF4,        // 000D JR wait
+  };
+  const uint8_t handler[] = {0xF5, 0x3A, 0x00, 0xC0, 0x3C, 0x32, 0x00, 0xC0, 0xF1, 0xFB, 0xED, 0x4D};
+  memcpy(rom, wait, sizeof wait);
+  memcpy(rom + 0x38, handler, sizeof handler);  // PUSH AF; INC (0xC000) by A; POP AF; EI; RETI
+  int64_t cycles = 0;
+  for (auto _ : state) {
+    int carry = 0;
+    for (int line = 0; line < 262; ++line) {
+      if (line == 192) cpu_irq_raise(0xFF);
+      if (line == 193) cpu_irq_lower();
+      const int ran = cpu_execute(228 - carry);
+      carry += ran - 228;
+      cycles += ran;
+    }
+  }
+  state.counters["emulated_MHz"] = benchmark::Counter(double(cycles) / 1e6, benchmark::Counter::kIsRate);
+}
+BENCHMARK(wait_for_interrupt)->Unit(benchmark::kMicrosecond);
 }  // namespace
