@@ -150,16 +150,27 @@ static_assert(cpu_cycles_main[0x18] == cpu_idle_jump_cycles &&
 cpu_idle_skipped cpu_idle_skip(unsigned key, int now, unsigned r) {
   cpu_idle_loop& loop = cpu_idle;
   if (key == loop.rejected) return {0, r};
+  // One pass exactly since the loop was armed, with nothing else run or read in between.
+  const bool one_pass = loop.key == key && loop.armed && now - loop.time == loop.pass;
   if (loop.key == key && memcmp(loop.regs, cpu_regs, sizeof loop.regs) == 0) {
     if (loop.proven && same_bytes(key & 0xFFFF, loop)) {
       loop.tracking = true;
       return skip_passes(now, r, loop);
     }
-    // One pass exactly since the loop was armed, with nothing else run or read in between.
-    if (loop.armed && now - loop.time == loop.pass) {
+    if (one_pass) {
       loop.proven = loop.tracking = true;
       return skip_passes(now, r, loop);
     }
+  }
+  if (one_pass) {
+    // The pass led elsewhere (a count in A, say). It wrote nothing and left the other registers,
+    // so the description holds: watch the next pass from here without describing it again.
+    memcpy(loop.regs, cpu_regs, sizeof loop.regs);
+    loop.time = now;
+    loop.proven = false;
+    memset(loop.seen, 0, sizeof loop.seen);
+    loop.last_point = -1;
+    return {0, r};
   }
   arm(key, now);
   return {0, r};
