@@ -167,7 +167,7 @@ cpu_idle_skipped cpu_idle_skip(unsigned key, int now, unsigned r) {
     // so the description holds: watch the next pass from here without describing it again.
     memcpy(loop.regs, cpu_regs, sizeof loop.regs);
     loop.time = now;
-    loop.proven = false;
+    loop.proven = loop.tracking = false;
     memset(loop.seen, 0, sizeof loop.seen);
     loop.last_point = -1;
     return {0, r};
