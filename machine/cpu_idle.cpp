@@ -90,7 +90,6 @@ bool describe(unsigned head, unsigned body, cpu_idle_loop& loop) {
   loop.pass = cycles + cpu_idle_jump_cycles;
   loop.fetches = uint8_t(fetches + 1);
   loop.reads = uint8_t(reads);
-  loop.code_length = uint8_t(body + 2);
   for (unsigned i = 0; i < 16; ++i) {
     loop.code[i] = i < body + 2 ? code_byte(head + i) : 0;
     loop.code_mask[i] = i < body + 2 ? 0xFF : 0;
@@ -98,21 +97,27 @@ bool describe(unsigned head, unsigned body, cpu_idle_loop& loop) {
   return true;
 }
 
-// Starts watching a loop from this pass on, or rejects it.
-[[gnu::noinline]] void arm(unsigned key, int now) {
-  cpu_idle_loop& loop = cpu_idle;
-  loop.armed = loop.proven = loop.tracking = false;
+// Watches the described loop's pass that starts now, from the registers as they are.
+void watch_pass(cpu_idle_loop& loop, int now) {
+  loop.armed = true;
+  loop.proven = loop.tracking = false;
+  memcpy(loop.regs, cpu_regs, sizeof loop.regs);
+  loop.time = now;
   memset(loop.seen, 0, sizeof loop.seen);
   loop.last_point = -1;
+}
+
+// Describes a loop and watches its pass that starts now, or rejects the loop.
+[[gnu::noinline]] void arm(unsigned key, int now) {
+  cpu_idle_loop& loop = cpu_idle;
   if (!describe(key & 0xFFFF, key >> 16, loop)) {
     loop.rejected = key;
     loop.key = UINT_MAX;
+    loop.armed = loop.proven = loop.tracking = false;
     return;
   }
   loop.key = key;
-  loop.armed = true;
-  memcpy(loop.regs, cpu_regs, sizeof loop.regs);
-  loop.time = now;
+  watch_pass(loop, now);
 }
 
 // Are the loop's code and the bytes it reads still what was recorded, through plain memory?
@@ -125,7 +130,7 @@ bool describe(unsigned head, unsigned body, cpu_idle_loop& loop) {
     memcpy(mask, loop.code_mask, 16);
     if (((now[0] ^ then[0]) & mask[0]) | ((now[1] ^ then[1]) & mask[1])) return false;
   } else {
-    for (unsigned i = 0; i < loop.code_length; ++i)
+    for (unsigned i = 0; i < (loop.key >> 16) + 2; ++i)
       if (code_byte(head + i) != loop.code[i]) return false;
   }
   for (unsigned i = 0; i < loop.reads; ++i) {
@@ -165,11 +170,7 @@ cpu_idle_skipped cpu_idle_skip(unsigned key, int now, unsigned r) {
   if (one_pass) {
     // The pass led elsewhere (a count in A, say). It wrote nothing and left the other registers,
     // so the description holds: watch the next pass from here without describing it again.
-    memcpy(loop.regs, cpu_regs, sizeof loop.regs);
-    loop.time = now;
-    loop.proven = loop.tracking = false;
-    memset(loop.seen, 0, sizeof loop.seen);
-    loop.last_point = -1;
+    watch_pass(loop, now);
     return {0, r};
   }
   arm(key, now);
