@@ -90,6 +90,10 @@ bool describe(unsigned head, unsigned body, cpu_idle_loop& loop) {
   loop.pass = cycles + cpu_idle_jump_cycles;
   loop.fetches = uint8_t(fetches + 1);
   loop.reads = uint8_t(reads);
+  for (int t = 0, s = 0; t < loop.pass; ++t) {
+    while (s < steps && loop.step_time[s] < t) ++s;
+    loop.point_from[t] = uint8_t(s);
+  }
   for (unsigned i = 0; i < 16; ++i) {
     loop.code[i] = i < body + 2 ? code_byte(head + i) : 0;
     loop.code_mask[i] = i < body + 2 ? 0xFF : 0;
@@ -134,8 +138,9 @@ void watch_pass(cpu_idle_loop& loop, int now) {
       if (code_byte(head + i) != loop.code[i]) return false;
   }
   for (unsigned i = 0; i < loop.reads; ++i) {
-    const uint8_t* byte = plain_byte(loop.read_at[i]);
-    if (!byte || *byte != loop.read_value[i]) return false;
+    const unsigned at = loop.read_at[i];
+    const uintptr_t page = cpu_pages.read[at >> 8];
+    if (!page || *reinterpret_cast<const uint8_t*>(page + at) != loop.read_value[i]) return false;
   }
   return true;
 }
@@ -208,8 +213,7 @@ int cpu_idle_enter(int done) {
   // The run ends at the first point at or past the limit: `passes` whole passes on from the start
   // of this pass, then at point `to`.
   const int phase = cpu_run_limit - done + loop.step_time[from];
-  int passes = phase / loop.pass, to = 0;
-  while (to < loop.steps && loop.step_time[to] < phase - passes * loop.pass) ++to;
+  int passes = phase / loop.pass, to = loop.point_from[phase - passes * loop.pass];
   if (to == loop.steps) ++passes, to = 0;
   if (!loop.seen[to]) {
     // That point's state is not known yet: start the last pass before it instead, and let the

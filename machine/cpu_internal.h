@@ -86,13 +86,16 @@ struct cpu_idle_loop {
   // The points of a pass: before each instruction, the jump included. A run that starts at a
   // point whose state has been seen, in a proven loop, ends at once at the point where it would
   // have ended, if that point's state has been seen too.
-  uint8_t steps;                                // instructions of a pass
-  uint8_t step_at[cpu_idle_longest + 1];        // byte offset of each from the start
-  uint16_t step_time[cpu_idle_longest + 1];     // cycles from the start of the pass to each
-  uint8_t step_fetches[cpu_idle_longest + 1];   // M1 cycles from the start to each
-  bool seen[cpu_idle_longest + 1];              // the state at each has been seen
-  uint8_t seen_regs[cpu_idle_longest + 1][16];  // cpu_regs there
-  uint8_t seen_q[cpu_idle_longest + 1];         // cpu_q there
+  uint8_t steps;                                  // instructions of a pass
+  uint8_t step_at[cpu_idle_longest + 1];          // byte offset of each from the start
+  uint16_t step_time[cpu_idle_longest + 1];       // cycles from the start of the pass to each
+  uint8_t step_fetches[cpu_idle_longest + 1];     // M1 cycles from the start to each
+  bool seen[cpu_idle_longest + 1];                // the state at each has been seen
+  uint8_t seen_regs[cpu_idle_longest + 1][16];    // cpu_regs there
+  uint8_t seen_q[cpu_idle_longest + 1];           // cpu_q there
+  uint8_t point_from[cpu_idle_longest * 7 + 12];  // by cycles into a pass (at most 7 a byte, and
+                                                  // the jump): the first point at or after them;
+                                                  // `steps`: the next pass's start
   bool tracking;      // since the run was last at a point with a known state, only the proven loop
                       // has run: the state where the run ends is the state of that point
   int8_t last_point;  // the point the last run ended at, if its state was known; -1: none
