@@ -138,9 +138,8 @@ void watch_pass(cpu_idle_loop& loop, int now) {
       if (code_byte(head + i) != loop.code[i]) return false;
   }
   for (unsigned i = 0; i < loop.reads; ++i) {
-    const unsigned at = loop.read_at[i];
-    const uintptr_t page = cpu_pages.read[at >> 8];
-    if (!page || *reinterpret_cast<const uint8_t*>(page + at) != loop.read_value[i]) return false;
+    const uint8_t* byte = plain_byte(loop.read_at[i]);
+    if (!byte || *byte != loop.read_value[i]) return false;
   }
   return true;
 }
