@@ -323,7 +323,9 @@ def frame_rate(s):
 
 
 def wait_rate(s, what, accept):
-    wait_for(what, lambda: (lambda r: r is not None and accept(r))(frame_rate(s)), 8)
+    # The title shows the last second's count; a machine busy with other tests can hold the
+    # rate down for several seconds, so the wait is generous.
+    wait_for(what, lambda: (lambda r: r is not None and accept(r))(frame_rate(s)), 20)
 
 
 def case_menus(s, program, rom, outdir):
