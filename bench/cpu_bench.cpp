@@ -119,7 +119,8 @@ void wait_for_interrupt(benchmark::State& state) {
   };
   const uint8_t handler[] = {0xF5, 0x3A, 0x00, 0xC0, 0x3C, 0x32, 0x00, 0xC0, 0xF1, 0xFB, 0xED, 0x4D};
   memcpy(rom, wait, sizeof wait);
-  memcpy(rom + 0x38, handler, sizeof handler);  // PUSH AF; LD A,(0xC000); INC A; LD (0xC000),A; POP AF; EI; RETI
+  // 0038: PUSH AF; LD A,(0xC000); INC A; LD (0xC000),A; POP AF; EI; RETI
+  memcpy(rom + 0x38, handler, sizeof handler);
   int64_t cycles = 0;
   for (auto _ : state) {
     int carry = 0;
