@@ -93,10 +93,14 @@ def colours(picture):
     return {c for row in picture for c in row}
 
 
-def match_fraction(image, picture, left, top, width, height, first_column=0, columns=256):
-    """How much of the picture (columns first_column on) shows stretched over the rectangle."""
+EVERY_THIRD_ROW = range(0, 192, 3)
+
+
+def match_fraction(image, picture, left, top, width, height, first_column=0, columns=256, rows=EVERY_THIRD_ROW):
+    """How much of the picture (columns first_column on, the given rows) shows stretched over
+    the rectangle."""
     hits = total = 0
-    for y in range(0, 192, 3):
+    for y in rows:
         wy = int(top + (y + 0.5) * height / 192)
         for x in range(first_column, first_column + columns, 3):
             wx = int(left + (x - first_column + 0.5) * width / columns)
@@ -259,36 +263,55 @@ def headless_picture(program, rom, outdir, name, frames=100):
     return picture
 
 
-def windowed_match(image, picture, left_hidden=False):
+def windowed_match(image, picture, left_hidden=False, rows=EVERY_THIRD_ROW):
     """The best match of the picture stretched under a menu bar of 17 to 22 pixels. With the left
     column hidden the bitmap holds the 248 columns shown from x = 4 on."""
     width, height = image.size
     first, columns = (4, 248) if left_hidden else (0, 256)
-    return max(match_fraction(image, picture, 0, bar, width, height - bar, first, columns) for bar in range(17, 23))
+    return max(match_fraction(image, picture, 0, bar, width, height - bar, first, columns, rows)
+               for bar in range(17, 23))
 
 
 # Cases ------------------------------------------------------------------------------------
 
-# The test cartridge's scenes change every 32 frames; its sound scene (frames 360-559, from
-# 7.2 s to 11.2 s after the reset) keeps one picture apart from a line of text.
+# The test cartridge's scenes change every 32 frames; its sound scene (frames 360-559) keeps
+# one picture apart from the line of text at rows 48-54, which names the sound step. The
+# window is brought into it by loading (F4) a state saved headless at STATE_FRAME, not by
+# waiting for it: a window that falls behind real time under load would otherwise still show
+# an earlier scene. Earlier scenes are mostly the same blue, so the match must be near exact.
 CARTRIDGE_FRAME = 450
+STATE_FRAME = 372
+SOUND_SCENE_ROWS = [y for y in EVERY_THIRD_ROW if not 44 <= y < 60]
 
 
 def case_picture(s, program, rom, outdir):
     stripes = os.path.basename(rom).startswith("stripes")
     picture = headless_picture(program, rom, outdir, "picture_headless", 100 if stripes else CARTRIDGE_FRAME)
     left_hidden = os.path.basename(rom).startswith("stripes_hidden")
-    started = time.time()
-    s.start(rom)
+    rows = EVERY_THIRD_ROW if stripes else SOUND_SCENE_ROWS
     if not stripes:
-        time.sleep(max(0.0, started + CARTRIDGE_FRAME / 50 - time.time()))
-    image = s.capture("picture_window")
-    check(windowed_match(image, picture, left_hidden) > 0.98, "the window does not show the headless picture")
+        state_dir = os.path.join(s.data, "vantorix")
+        os.makedirs(state_dir, exist_ok=True)
+        state = os.path.join(state_dir, os.path.splitext(os.path.basename(rom))[0] + ".sav")
+        subprocess.run([program, "--headless", "--frames", str(STATE_FRAME), "--save-state", state, rom],
+                       check=True, timeout=60, capture_output=True)
+    s.start(rom)
+
+    def shows_picture(name, size=None):
+        if not stripes:
+            s.key("F4")  # the sound scene again, for at least 3.7 s
+        def matches():
+            image = s.capture(name)
+            return (size is None or image.size == size) and windowed_match(image, picture, left_hidden, rows) > 0.998
+        try:
+            wait_for(name, matches, 3)
+        except Failure:
+            return False
+        return True
+
+    check(shows_picture("picture_window"), "the window does not show the headless picture")
     s.run(["xdotool", "windowsize", s.window, "600", "300"])
-    time.sleep(1)
-    image = s.capture("picture_window_600x300")
-    check(image.size == (600, 300), "window size %s" % (image.size,))
-    check(windowed_match(image, picture, left_hidden) > 0.98, "the resized window does not stretch the picture")
+    check(shows_picture("picture_window_600x300", (600, 300)), "the resized window does not stretch the picture")
     if not stripes:
         # Player 1's button 1 (L Shift) makes the cartridge leave its sound scene at once.
         s.key("shift")
