@@ -297,21 +297,17 @@ def case_picture(s, program, rom, outdir):
                        check=True, timeout=60, capture_output=True)
     s.start(rom)
 
-    def shows_picture(name, size=None):
+    def wait_for_picture(what, name, size=None):
         if not stripes:
             s.key("F4")  # the sound scene again, for at least 3.7 s
         def matches():
             image = s.capture(name)
             return (size is None or image.size == size) and windowed_match(image, picture, left_hidden, rows) > 0.998
-        try:
-            wait_for(name, matches, 3)
-        except Failure:
-            return False
-        return True
+        wait_for(what, matches, 3)
 
-    check(shows_picture("picture_window"), "the window does not show the headless picture")
+    wait_for_picture("the headless picture in the window", "picture_window")
     s.run(["xdotool", "windowsize", s.window, "600", "300"])
-    check(shows_picture("picture_window_600x300", (600, 300)), "the resized window does not stretch the picture")
+    wait_for_picture("the picture stretched over the resized window", "picture_window_600x300", (600, 300))
     if not stripes:
         # Player 1's button 1 (L Shift) makes the cartridge leave its sound scene at once.
         s.key("shift")
