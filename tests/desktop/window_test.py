@@ -242,6 +242,11 @@ class Session:
         self.xvfb.wait(10)
         shutil.rmtree(self.home, ignore_errors=True)
 
+    def game_file(self, rom, extension, folder=""):
+        """Where the program keeps a file of the ROM's: its battery RAM, save state or screenshot."""
+        name = os.path.splitext(os.path.basename(rom))[0] + extension
+        return os.path.join(self.data, "vantorix", folder, name)
+
     def settings(self):
         values = {}
         path = os.path.join(self.config, "vantorix", "settings.ini")
@@ -253,10 +258,10 @@ class Session:
         return values
 
 
-def headless_picture(program, rom, outdir, name, frames=100):
+def headless_picture(program, rom, outdir, name, frames=100, *options):
     shot = os.path.join(outdir, name + ".bmp")
-    subprocess.run([program, "--headless", "--frames", str(frames), "--screenshot", shot, rom], check=True,
-                   timeout=60, capture_output=True)
+    subprocess.run([program, "--headless", "--frames", str(frames), "--screenshot", shot, *options, rom],
+                   check=True, timeout=60, capture_output=True)
     subprocess.run(["convert", shot, os.path.join(outdir, name + ".png")], timeout=20, capture_output=True)
     picture = read_bmp(shot)
     check(len(colours(picture)) > 1, "the headless run drew no picture to compare with")
@@ -276,25 +281,24 @@ def windowed_match(image, picture, left_hidden=False, rows=EVERY_THIRD_ROW):
 
 # The test cartridge's scenes change every 32 frames; its sound scene (frames 360-559) keeps
 # one picture apart from the line of text at rows 48-54, which names the sound step. The
-# window is brought into it by loading (F4) a state saved headless at STATE_FRAME, not by
-# waiting for it: a window that falls behind real time under load would otherwise still show
-# an earlier scene. Earlier scenes are mostly the same blue, so the match must be near exact.
-CARTRIDGE_FRAME = 450
+# window is brought into it by loading (F4) a state saved with the headless picture at
+# STATE_FRAME, not by waiting for it: a window that falls behind real time under load would
+# otherwise still show an earlier scene. Earlier scenes are mostly the same blue, so the match
+# must be near exact.
 STATE_FRAME = 372
 SOUND_SCENE_ROWS = [y for y in EVERY_THIRD_ROW if not 44 <= y < 60]
 
 
 def case_picture(s, program, rom, outdir):
     stripes = os.path.basename(rom).startswith("stripes")
-    picture = headless_picture(program, rom, outdir, "picture_headless", 100 if stripes else CARTRIDGE_FRAME)
     left_hidden = os.path.basename(rom).startswith("stripes_hidden")
-    rows = EVERY_THIRD_ROW if stripes else SOUND_SCENE_ROWS
-    if not stripes:
-        state_dir = os.path.join(s.data, "vantorix")
-        os.makedirs(state_dir, exist_ok=True)
-        state = os.path.join(state_dir, os.path.splitext(os.path.basename(rom))[0] + ".sav")
-        subprocess.run([program, "--headless", "--frames", str(STATE_FRAME), "--save-state", state, rom],
-                       check=True, timeout=60, capture_output=True)
+    if stripes:
+        picture, rows = headless_picture(program, rom, outdir, "picture_headless"), EVERY_THIRD_ROW
+    else:
+        state = s.game_file(rom, ".sav")
+        os.makedirs(os.path.dirname(state), exist_ok=True)
+        picture = headless_picture(program, rom, outdir, "picture_headless", STATE_FRAME, "--save-state", state)
+        rows = SOUND_SCENE_ROWS
     s.start(rom)
 
     def wait_for_picture(what, name, size=None):
@@ -379,7 +383,7 @@ def case_reset(s, program, rom, outdir):
     s.key("ctrl+r")
     time.sleep(1)
     check(s.exit() == 0, "Exit did not end the program normally")
-    battery = os.path.join(s.data, "vantorix", os.path.splitext(os.path.basename(rom))[0] + ".srm")
+    battery = s.game_file(rom, ".srm")
     check(os.path.exists(battery), "no battery file after Exit")
     data = open(battery, "rb").read()
     check(data[:4] == b"VTX0", "battery file without the cartridge's mark")
@@ -423,13 +427,12 @@ def case_fullscreen(s, program, rom, outdir):
 def case_files(s, program, rom, outdir):
     picture = headless_picture(program, rom, outdir, "files_headless")
     s.start(rom)
-    base = os.path.splitext(os.path.basename(rom))[0]
-    shot = os.path.join(s.data, "vantorix", "screenshots", base + ".bmp")
+    shot = s.game_file(rom, ".bmp", "screenshots")
     s.click(200, 200, 3)
     wait_for("the right-click screenshot", lambda: os.path.exists(shot) and os.path.getsize(shot) == 98358)
     shutil.copy(shot, os.path.join(outdir, "files_right_click.bmp"))
     check(read_bmp(shot) == picture, "the screenshot differs from the headless picture")
-    state = os.path.join(s.data, "vantorix", base + ".sav")
+    state = s.game_file(rom, ".sav")
     s.key("F3")
     wait_for("the F3 state file", lambda: os.path.exists(state) and os.path.getsize(state) > 0)
     s.key("F4")
