@@ -24,7 +24,7 @@ int32_t channel_sums[4][sums_size];  // each channel's step differences; all 0 b
 
 double bessel_i0(double x) {
   double term = 1, sum = 1;
-  for (int k = 1; k < 40; k++) {
+  for (int k = 1; term > sum * 1e-17; k++) {
     term *= (x / (2 * k)) * (x / (2 * k));
     sum += term;
   }
@@ -40,15 +40,18 @@ double windowed_sinc(double u) {
 }
 
 // The step's integral at -half_width + j / phases for j = 0 to 2 x half_width x phases,
-// by Simpson's rule on each grid cell, scaled to end at 1.
+// by the trapezoid rule on the grid (its error is far below the 16-bit rounding), scaled to
+// end at 1.
 void build_kernel() {
   constexpr int cells = int(2 * half_width) * psg_blep_phases;
   static double step[cells + 1];
   const double cell = 1.0 / psg_blep_phases;
   step[0] = 0;
+  double left = windowed_sinc(-half_width);
   for (int j = 0; j < cells; j++) {
-    const double u = -half_width + j * cell;
-    step[j + 1] = step[j] + cell / 6 * (windowed_sinc(u) + 4 * windowed_sinc(u + cell / 2) + windowed_sinc(u + cell));
+    const double right = windowed_sinc(-half_width + (j + 1) * cell);
+    step[j + 1] = step[j] + cell * 0.5 * (left + right);
+    left = right;
   }
   const double total = step[cells];
   // Row p, tap k: the step at k + 1 - delay - p / phases, less the step one sample earlier.
