@@ -3,6 +3,8 @@
 // shift register stepped at the rates that the frame's noise-control writes chose.
 #include <emmintrin.h>
 
+#include <cstring>
+
 #include "sound/psg.h"
 #include "sound/psg_blep.h"
 #include "sound/sound_output.h"
@@ -354,10 +356,14 @@ void psg_synthesize_frame() {
   if (snd_enabled) {
     for (int c = 0; c < 3; c++) tone_synthesize(psg_channels[c], c);
     noise_synthesize(psg_channels[3]);
+    for (int c = 0; c < 4; c++) {
+      if (snd_muted[c]) memset(psg_channels[c].samples, 0, sizeof psg_channels[c].samples);
+    }
     snd_capture_frame();
   }
   for (psg_channel& ch : psg_channels) {
     ch.volume_event_count = 0;
     ch.period_event_count = 0;
   }
+  snd_record_frame();
 }
