@@ -82,25 +82,26 @@ TEST_F(SoundRecord, ChannelFilesAddUpToTheMix) {
 }
 
 // A small VGM reader: header fields, then the commands replayed through the chip model, one
-// frame of 882 samples at a time (a PAL console), each write at the first cycle of its sample.
+// frame at a time (882 samples on a PAL console, 741 on an NTSC one, whose 262 lines end at
+// sample 740), each write at the first cycle of its sample.
 struct vgm_replay {
   std::vector<int16_t> mix;
   bool ended = false;
 };
 
-vgm_replay replay(const std::vector<uint8_t>& vgm) {
+vgm_replay replay(const std::vector<uint8_t>& vgm, uint32_t frame_samples) {
   vgm_replay out;
   size_t at = 0x34 + get32(vgm, 0x34);
   uint32_t time = 0, frame_start = 0;
   auto finish_frames = [&](uint32_t until) {
-    while (until >= frame_start + 882) {
+    while (until >= frame_start + frame_samples) {
       psg_synthesize_frame();
       for (int n = 0; n < 882; n++) {
         int sum = 0;
         for (const psg_channel& ch : psg_channels) sum += ch.samples[n];
         out.mix.push_back(int16_t(sum));
       }
-      frame_start += 882;
+      frame_start += frame_samples;
     }
   };
   while (at < vgm.size()) {
@@ -132,29 +133,37 @@ vgm_replay replay(const std::vector<uint8_t>& vgm) {
 }
 
 TEST_F(SoundRecord, VgmReplaysIntoTheSameSamples) {
-  const std::string vgm_path = dir + "/sound.vgm";
-  ASSERT_TRUE(run("--wav '" + dir + "/capture.wav' --vgm '" + vgm_path + "'"));
-  const std::vector<uint8_t> vgm = read_bytes(vgm_path);
-  ASSERT_GE(vgm.size(), 0x40u);
-  EXPECT_EQ(std::string(vgm.begin(), vgm.begin() + 4), "Vgm ");
-  EXPECT_EQ(get32(vgm, 0x04), vgm.size() - 4);
-  EXPECT_GE(get32(vgm, 0x08), 0x150u);
-  EXPECT_EQ(get32(vgm, 0x0C), 3546893u);  // the chip's clock on a PAL console
-  EXPECT_EQ(get32(vgm, 0x18), 559u * 882u);
-  EXPECT_EQ(get32(vgm, 0x1C), 0u);  // no loop
-  const size_t gd3 = 0x14 + get32(vgm, 0x14);
-  ASSERT_LT(gd3 + 12, vgm.size());
-  EXPECT_EQ(std::string(vgm.begin() + long(gd3), vgm.begin() + long(gd3) + 4), "Gd3 ");
-  std::string strings;  // the tag's text, ASCII only
-  for (size_t i = gd3 + 12; i + 1 < vgm.size(); i += 2) strings += char(vgm[i] ? vgm[i] : '|');
-  EXPECT_NE(strings.find("||vantorix_test.sms|"), std::string::npos) << strings;
+  struct console {
+    const char* name;
+    const char* option;
+    uint32_t clock, frame_samples;
+  };
+  for (const console& c : {console{"PAL", "", 3546893, 882}, console{"NTSC", "--country jp", 3579545, 741}}) {
+    SCOPED_TRACE(c.name);
+    const std::string vgm_path = dir + "/sound.vgm";
+    ASSERT_TRUE(run(std::string(c.option) + " --wav '" + dir + "/capture.wav' --vgm '" + vgm_path + "'"));
+    const std::vector<uint8_t> vgm = read_bytes(vgm_path);
+    ASSERT_GE(vgm.size(), 0x40u);
+    EXPECT_EQ(std::string(vgm.begin(), vgm.begin() + 4), "Vgm ");
+    EXPECT_EQ(get32(vgm, 0x04), vgm.size() - 4);
+    EXPECT_GE(get32(vgm, 0x08), 0x150u);
+    EXPECT_EQ(get32(vgm, 0x0C), c.clock);  // the chip's clock on this console
+    EXPECT_EQ(get32(vgm, 0x18), 559u * c.frame_samples);
+    EXPECT_EQ(get32(vgm, 0x1C), 0u);  // no loop
+    const size_t gd3 = 0x14 + get32(vgm, 0x14);
+    ASSERT_LT(gd3 + 12, vgm.size());
+    EXPECT_EQ(std::string(vgm.begin() + long(gd3), vgm.begin() + long(gd3) + 4), "Gd3 ");
+    std::string strings;  // the tag's text, ASCII only
+    for (size_t i = gd3 + 12; i + 1 < vgm.size(); i += 2) strings += char(vgm[i] ? vgm[i] : '|');
+    EXPECT_NE(strings.find("||vantorix_test.sms|"), std::string::npos) << strings;
 
-  psg_clean();
-  const vgm_replay r = replay(vgm);
-  EXPECT_TRUE(r.ended);
-  const std::vector<int16_t> capture = read_samples(dir + "/capture.wav", 44);
-  ASSERT_EQ(r.mix.size(), capture.size());
-  for (size_t n = 0; n < capture.size(); n++) ASSERT_EQ(r.mix[n], capture[n]) << "sample " << n;
+    psg_clean();
+    const vgm_replay r = replay(vgm, c.frame_samples);
+    EXPECT_TRUE(r.ended);
+    const std::vector<int16_t> capture = read_samples(dir + "/capture.wav", 44);
+    ASSERT_EQ(r.mix.size(), capture.size());
+    for (size_t n = 0; n < capture.size(); n++) ASSERT_EQ(r.mix[n], capture[n]) << "sample " << n;
+  }
 }
 
 // What a crash would leave: files whose headers count every whole frame written.
