@@ -8,7 +8,7 @@ struct audio_stream;  // a looping output stream of the sound device (shell/audi
 inline constexpr int psg_log_capacity = 1248;   // entries per log per frame
 inline constexpr int psg_frame_samples = 882;   // samples per channel per frame (20 ms)
 inline constexpr int psg_frame_span = 71136;    // cycles that the 882 sample positions cover
-inline constexpr int psg_spill_samples = 32;    // room past a frame's samples for block stores
+inline constexpr int psg_spill_samples = 32;    // room past the held noise levels for block stores
 inline constexpr int psg_noise_seed = 3893;     // noise shift register after a control write
 inline constexpr double psg_tone_clock = 111860.79545454546;  // Hz; tone frequency = this / (period + 1)
 
@@ -33,7 +33,6 @@ struct psg_channel {
   psg_event volume_events[psg_log_capacity];  // volume changes of this frame, in write order
   psg_event period_events[psg_log_capacity];  // tone period changes of this frame, in write order
   int16_t samples[psg_frame_samples];         // the last synthesized frame
-  int16_t samples_spill[psg_spill_samples];   // room for block stores past sample 881; never read
   audio_stream* stream_buffer;                // the channel's output stream; null without a device
   int32_t volume_event_count;                 // entries used in volume_events
   int32_t period_event_count;                 // entries used in period_events

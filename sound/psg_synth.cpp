@@ -1,6 +1,7 @@
 // Once per frame: the change logs of the finished frame become 882 samples per channel.
 // Tone channels are square waves whose phase runs on across frames; the noise channel is a
-// shift register stepped at the rates that the frame's noise-control writes chose.
+// shift register stepped at the rates that the frame's noise-control writes chose. Each
+// level change enters the samples as a band-limited step (psg_blep.h).
 #include <emmintrin.h>
 
 #include <cstring>
@@ -75,7 +76,7 @@ int tone_at(tone_cursor& t, psg_channel& ch, int n) {
 
 // Samples out[0] to out[count - 1] at one level, 32 to a turn of four stores. The stores may
 // run past count, into samples that are written later in the frame anyway or, at the frame's
-// end, into the record's spill.
+// end, into the spill after psg_noise_held.
 inline void fill_level(int16_t* out, int count, int16_t level) {
   static_assert(psg_spill_samples >= 31);
   const __m128i block = _mm_set1_epi16(level);
@@ -302,9 +303,9 @@ inline void noise_stepped(noise_walk& w, psg_channel& ch, int n, int last, int s
 // Steps at the samples where the held noise levels change, eight samples compared at a time.
 void noise_steps_from_levels(blep_frame& b) {
   const int16_t* held = psg_noise_held;
-  int n = 0;
-  if (held[0] != b.level) blep_move(b, 0, 0, held[0]);
-  for (n = 1; n + 8 <= psg_frame_samples; n += 8) {
+  blep_move(b, 0, 0, held[0]);
+  int n = 1;
+  for (; n + 8 <= psg_frame_samples; n += 8) {
     const __m128i now = _mm_loadu_si128(reinterpret_cast<const __m128i*>(held + n));
     const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(held + n - 1));
     if (_mm_movemask_epi8(_mm_cmpeq_epi16(now, before)) == 0xFFFF) continue;
