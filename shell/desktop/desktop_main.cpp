@@ -45,6 +45,7 @@ uint32_t modal_end_ticks;                   // SDL_GetTicks() when the last one 
 int focus_recheck;                          // 1: a focus loss waits to be confirmed
 int menu_was_open;                          // the menu loop's state after the last frame
 float menu_height;                          // height of the menu bar as last drawn
+FILE* frame_times;                          // --frame-times: one line per frame shown, or none
 
 void set_title(const char* text) {
   if (host_main_window) SDL_SetWindowTitle(host_main_window, text);
@@ -231,8 +232,12 @@ void run_loop() {
           input_poll();
           sched_run_frames();
           // Skipped frames present nothing, so the window is drawn only for shown ones.
-          if (video_take_new_frame() || ui_frames_due > 0) {
+          if (video_take_new_frame()) {
             if (ui_frames_due > 0) ui_frames_due--;
+            render();
+            if (frame_times) fprintf(frame_times, "%lld\n", (long long)host_counter_now());
+          } else if (ui_frames_due > 0) {
+            ui_frames_due--;
             render();
           }
         }
@@ -307,7 +312,18 @@ void host_modal_end() {
 int desktop_main(int argc, char** argv) {
   const char* rom_argument = nullptr;
   for (int i = 1; i < argc; i++) {
-    if (argv[i][0] != '-') rom_argument = argv[i];
+    if (strcmp(argv[i], "--frame-times") == 0 && i + 1 < argc) {
+      frame_times = fopen(argv[++i], "w");
+      if (!frame_times) {
+        fprintf(stderr, "vantorix: cannot write %s\n", argv[i]);
+        return 1;
+      }
+    } else if (argv[i][0] == '-') {
+      fprintf(stderr, "vantorix: unknown option '%s' (see vantorix --help)\n", argv[i]);
+      return 2;
+    } else {
+      rom_argument = argv[i];
+    }
   }
   host_dirs_init();
   host_settings_open();
@@ -359,5 +375,6 @@ int desktop_main(int argc, char** argv) {
   ui_frames_due = settle_frames;
   run_loop();
   shutdown();
+  if (frame_times) fclose(frame_times);
   return snd_quit_code;
 }
