@@ -127,4 +127,5 @@ inline constexpr int resource_icon_size = 32;  // icon 104, square
 inline constexpr int resource_joypad_width = 250;
 inline constexpr int resource_joypad_height = 120;
 void resource_draw_icon(uint32_t* pixels);    // resource_icon_size squared pixels
+void resource_draw_icon_at(uint32_t* pixels, int size);  // the same icon, size squared pixels
 void resource_draw_joypad(uint32_t* pixels);  // resource_joypad_width x resource_joypad_height
