@@ -341,6 +341,7 @@ int desktop_main(int argc, char** argv) {
         fprintf(stderr, "vantorix: cannot write %s\n", argv[i]);
         return 1;
       }
+      setvbuf(frame_times, nullptr, _IOLBF, 0);  // readable line by line while the window runs
     } else if (argv[i][0] == '-') {
       fprintf(stderr, "vantorix: unknown option '%s' (see vantorix --help)\n", argv[i]);
       return 2;

@@ -603,31 +603,34 @@ def case_idle(s, program, rom, outdir):
 
 
 def case_activation(s, program, rom, outdir):
-    """Another application taking the focus stops the frames (the paced loop otherwise keeps
-    a processor busy); getting it back starts them again."""
+    """Another application taking the focus stops the frames; getting it back starts them again.
+    The frames shown are counted in the program's --frame-times file."""
     if not s.wm:
         raise Skip("switching applications needs a window manager (openbox)")
-    s.start(rom)
-    busy = cpu_seconds(s.app.pid)
+    times = os.path.join(s.home, "frame_times")
+    shown = lambda: open(times).read().count("\n") if os.path.exists(times) else 0
+    s.start("--frame-times", times, rom)
+    before = shown()
     time.sleep(2)
-    check(cpu_seconds(s.app.pid) - busy > 0.5, "the running window does not run frames")
+    check(shown() - before > 50, "the running window does not run frames")
     other_env = dict(s.env, XDG_CONFIG_HOME=os.path.join(s.home, "other"))
     other = subprocess.Popen([program], env=other_env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         wait_for("the other window to take the focus",
                  lambda: s.active_window() not in ("", s.window) and s.name_of(s.active_window()).startswith("Vantorix"))
         time.sleep(0.5)
-        before = cpu_seconds(s.app.pid)
+        before, cpu = shown(), cpu_seconds(s.app.pid)
         time.sleep(2)
-        check(cpu_seconds(s.app.pid) - before < 0.3, "frames go on while another application is active")
+        check(shown() == before, "frames go on while another application is active")
+        check(cpu_seconds(s.app.pid) - cpu < 0.3, "the inactive window keeps the processor busy")
     finally:
         other.terminate()
         other.wait(10)
     wait_for("the focus to come back", lambda: s.active_window() == s.window)
     time.sleep(0.5)
-    before = cpu_seconds(s.app.pid)
+    before = shown()
     time.sleep(2)
-    check(cpu_seconds(s.app.pid) - before > 0.5, "frames did not start again")
+    check(shown() - before > 50, "frames did not start again")
 
 
 def screenshot(s, rom):
