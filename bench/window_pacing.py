@@ -44,6 +44,22 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
+def thread_seconds(pid):
+    """CPU seconds of the main thread and of all the others (the GL driver's, the sound's)."""
+    main = others = 0.0
+    for task in os.listdir("/proc/%d/task" % pid):
+        try:
+            fields = open("/proc/%d/task/%s/stat" % (pid, task)).read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue  # a thread that has just ended
+        seconds = (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+        if int(task) == pid:
+            main += seconds
+        else:
+            others += seconds
+    return main, others
+
+
 def wait_for(what, predicate, timeout=20):
     end = time.time() + timeout
     while time.time() < end:
@@ -90,9 +106,9 @@ def main():
         time.sleep(0.2)
         run(["xdotool", "keyup", "F4"])
         time.sleep(3)
-        cpu_before, start = cpu_seconds(app.pid), time.monotonic_ns()
+        cpu_before, threads_before, start = cpu_seconds(app.pid), thread_seconds(app.pid), time.monotonic_ns()
         time.sleep(args.seconds)
-        cpu_after, end = cpu_seconds(app.pid), time.monotonic_ns()
+        cpu_after, threads_after, end = cpu_seconds(app.pid), thread_seconds(app.pid), time.monotonic_ns()
         title = run(["xdotool", "getwindowname", window]).strip()
         app.send_signal(signal.SIGTERM)  # SDL turns it into a quit: the window closes normally
         app.wait(20)
@@ -104,7 +120,9 @@ def main():
         span = (end - start) / 1e9
         ordered = sorted(intervals)
         print("window title at the end: %s" % title)
-        print("cpu=%.1f%% of one core over %.1f s" % (100 * (cpu_after - cpu_before) / span, span))
+        print("cpu=%.1f%% of one core over %.1f s (main thread %.1f%%, other threads %.1f%%)" % (
+            100 * (cpu_after - cpu_before) / span, span, 100 * (threads_after[0] - threads_before[0]) / span,
+            100 * (threads_after[1] - threads_before[1]) / span))
         print("frames=%d fps=%.2f frame_ms mean=%.3f sd=%.3f min=%.3f p1=%.3f p99=%.3f max=%.3f" % (
             len(shown), len(intervals) / ((shown[-1] - shown[0]) / 1e9), statistics.mean(intervals),
             statistics.pstdev(intervals), ordered[0], ordered[len(ordered) // 100], ordered[-1 - len(ordered) // 100],
