@@ -84,11 +84,10 @@ inline constexpr const char* resource_about_title = "About Vantorix";
 inline constexpr const char* resource_about_credits =
     "Vantorix (Build 100), a Sega Master System emulator with a Z80 core of its own. Thanks to our "
     "graphics contributor for help with the pictures. Vantorix uses these libraries:\n"
-    "  SDL2 (window, picture, input, sound): zlib licence\n"
-    "  Dear ImGui (menus and dialogs): MIT licence\n"
-    "  GTK 3 (the open-file dialog) and GLib (settings file): GNU LGPL 2.1 or later\n"
-    "  minizip (ROMs inside .zip archives): zlib licence\n"
-    "  zlib (decompression): zlib licence";
+    "  SDL2 (window, sound, input): zlib licence\n"
+    "  Dear ImGui (menus, dialogs): MIT licence\n"
+    "  GTK 3, GLib (file dialog, settings): LGPL 2.1+\n"
+    "  minizip, zlib (.zip archives): zlib licence";
 inline constexpr int resource_about_stats_id = 1029;
 
 // Dialog 119.
