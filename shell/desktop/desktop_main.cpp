@@ -47,6 +47,7 @@ int focus_recheck;                          // 1: a focus loss waits to be confi
 int menu_was_open;                          // the menu loop's state after the last frame
 float menu_height;                          // height of the menu bar as last drawn
 FILE* frame_times;                          // --frame-times: one line per frame shown, or none
+int64_t fast_forward_shown;                 // host_counter_now() when fast forward last drew the window
 
 void set_title(const char* text) {
   if (host_main_window) SDL_SetWindowTitle(host_main_window, text);
@@ -236,11 +237,10 @@ int tab_held() {
 // times a second then, and each time the streams are stopped again, since a menu or dialog
 // closing meanwhile starts them.
 int frame_worth_showing() {
-  static int64_t last_shown;
   if (!host_fast_forward_active()) return 1;
   const int64_t now = host_counter_now();
-  if (now - last_shown < host_counter_frequency / 60) return 0;
-  last_shown = now;
+  if (now - fast_forward_shown < host_counter_frequency / 60) return 0;
+  fast_forward_shown = now;
   snd_pause();
   return 1;
 }
