@@ -3,11 +3,13 @@
 #include <cstring>
 
 #include "shell/headless.h"
+#include "shell/platform.h"
 #ifdef VANTORIX_DESKTOP
 #include "shell/desktop/desktop.h"
 #endif
 
 int main(int argc, char** argv) {
+  host_use_platform();  // both the window and the headless runner run on this Linux layer
   for (int i = 1; i < argc; i++) {
     if (strcmp(argv[i], "--headless") == 0) return headless_main(argc, argv);
   }
