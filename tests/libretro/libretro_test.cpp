@@ -22,6 +22,13 @@ std::vector<uint8_t> read_file(const std::string& path) {
 
 uint32_t get16(const std::vector<uint8_t>& b, size_t at) { return b[at] | b[at + 1] << 8; }
 
+// Player 1's joypad buttons (a mask of button ids) held in runs first to last.
+struct held_buttons {
+  int first, last;
+  uint32_t buttons;
+};
+constexpr uint32_t button(unsigned id) { return 1u << id; }
+
 class LibretroCore : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -46,10 +53,13 @@ class LibretroCore : public testing::Test {
                                 args + " '" VANTORIX_TESTCART "' >'" + home + "/run.log' 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << args;
   }
-  // frames runs of the core; button 2 of player 1 held in the runs up to hold_button_2.
-  static void run_frames(int frames, int hold_button_2 = 0) {
+  // frames runs of the core, with player 1's buttons held as the rules say.
+  static void run_frames(int frames, const std::vector<held_buttons>& holds = {}) {
     for (int f = 1; f <= frames; f++) {
-      frontend::held[0] = f <= hold_button_2 ? 1u << retro_joypad_a : 0;
+      frontend::held[0] = 0;
+      for (const held_buttons& h : holds) {
+        if (f >= h.first && f <= h.last) frontend::held[0] |= h.buttons;
+      }
       frontend::core.run();
     }
   }
@@ -79,21 +89,28 @@ bool frame_matches_screenshot(const std::vector<uint16_t>& frame, const std::vec
 TEST_F(LibretroCore, PicturesMatchTheHeadlessRunner) {
   struct Case {
     const char* name;
-    int frames, hold_button_2;
-    const char* args;
+    int frames;
+    std::vector<held_buttons> holds;
+    const char* args;  // the same buttons for the headless runner
   };
   const Case cases[] = {
-      {"system scene", 20, 0, ""},
-      {"horizontal scroll", 52, 0, ""},
-      {"left column hidden", 194, 0, ""},
-      {"busy scene from button 2", 40, 8, "--input 0-8:2"},
+      {"system scene", 20, {}, ""},
+      {"pause on Start, pad bits", 30,
+       {{10, 12, button(retro_joypad_start)},
+        {20, 21, button(retro_joypad_start)},
+        {25, 30, button(retro_joypad_up) | button(retro_joypad_a) | button(retro_joypad_right)}},
+       "--input 10-12:pause --input 20-21:pause --input 25-30:up+2+right"},
+      {"horizontal scroll", 52, {}, ""},
+      {"left column hidden", 194, {}, ""},
+      {"busy scene from button 2", 40, {{1, 8, button(retro_joypad_a)}}, "--input 0-8:2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string shot = home + "/shot.bmp";
+    fs::remove_all(home + "/vantorix");  // a first start, as the core's empty battery RAM shows
     headless("--frames " + std::to_string(c.frames) + " " + c.args + " --screenshot '" + shot + "'");
     ASSERT_TRUE(frontend::load(VANTORIX_TESTCART));
-    run_frames(c.frames, c.hold_button_2);
+    run_frames(c.frames, c.holds);
     EXPECT_EQ(frontend::frames_shown, c.frames);
     EXPECT_TRUE(frame_matches_screenshot(frontend::frame, read_file(shot)));
     frontend::core.unload_game();
@@ -142,7 +159,7 @@ TEST_F(LibretroCore, JapaneseConsoleRunsSixtyFramesOf735Samples) {
 
 TEST_F(LibretroCore, UnserializeResumesToTheSameFrame) {
   ASSERT_TRUE(frontend::load(VANTORIX_TESTCART));
-  run_frames(45, 8);  // into the busy scene, where every frame differs
+  run_frames(45, {{1, 8, button(retro_joypad_a)}});  // into the busy scene, where every frame differs
   const size_t size = frontend::core.serialize_size();
   ASSERT_GT(size, 0u);
   std::vector<uint8_t> state(size);
