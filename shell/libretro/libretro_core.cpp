@@ -59,7 +59,7 @@ void apply_options() {
 int frame_rate() { return country == 1 ? 60 : 50; }
 
 void fill_av_info(retro_system_av_info* info) {
-  info->geometry = {libretro_width, libretro_height, libretro_width, libretro_height, 4.0f / 3.0f};
+  info->geometry = {video_width, video_height, video_width, video_height, 4.0f / 3.0f};
   info->timing = {double(frame_rate()), double(audio_rate)};
 }
 
@@ -122,7 +122,10 @@ void retro_run() {
   do {
     sched_run_line();
   } while (line_counter != last_line);
-  if (video_refresh) video_refresh(libretro_frame, libretro_width, libretro_height, libretro_width * 2);
+  if (video_refresh) {
+    video_refresh(video_frame_surface.pixels, video_width, video_height,
+                  sizeof(uint16_t) * size_t(video_frame_surface.pitch));
+  }
   // The newest synthesized frame, cut to the samples of one frame at this frame rate.
   static int16_t stereo[2 * psg_frame_samples];
   const int count = audio_rate / frame_rate();
@@ -183,7 +186,6 @@ bool retro_load_game(const retro_game_info* game) {
     report(retro_log_error, "vantorix: cannot load %s\n", message);
     return false;
   }
-  memset(libretro_frame, 0, sizeof libretro_frame);
   state_bytes = state_size();
   return true;
 }

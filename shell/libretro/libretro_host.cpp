@@ -1,6 +1,6 @@
-// The libretro host's table: a presented frame is copied out of the frame surface (with the
-// column the game hides left black, so a front end can crop it), the pads are read from the
-// front end's joypads, and everything else keeps the stand-ins for no host.
+// The libretro host's table: a presented frame goes to the front end straight from the frame
+// surface (with the column the game hides made black, so a front end can crop it), the pads
+// are read from the front end's joypads, and everything else keeps the stand-ins for no host.
 #include "shell/libretro/libretro_host.h"
 
 #include <climits>
@@ -12,17 +12,16 @@
 #include "video/vdp.h"
 
 retro_input_state_t libretro_input_state;
-uint16_t libretro_frame[libretro_height * libretro_width];
 
 namespace {
 constexpr int hidden_columns = 8;  // register 0 bit 5 hides the first tile column
 
+// The surface is only ever shown, never read back by the renderers, so the hidden column
+// can be blacked out in place.
 void present() {
-  const bool hide_left = vdp_regs[0] & 0x20;
-  for (int y = 0; y < libretro_height; y++) {
-    uint16_t* row = libretro_frame + y * libretro_width;
-    memcpy(row, video_frame_surface.pixels + y * video_frame_surface.pitch, sizeof(uint16_t) * libretro_width);
-    if (hide_left) memset(row, 0, sizeof(uint16_t) * hidden_columns);
+  if (!(vdp_regs[0] & 0x20)) return;
+  for (int y = 0; y < video_height; y++) {
+    memset(video_frame_surface.pixels + y * video_frame_surface.pitch, 0, sizeof(uint16_t) * hidden_columns);
   }
 }
 

@@ -7,11 +7,7 @@
 
 #include "shell/libretro/libretro_api.h"
 
-inline constexpr int libretro_width = 256;
-inline constexpr int libretro_height = 192;
-
 extern retro_input_state_t libretro_input_state;  // the front end's pad reader, or null
-extern uint16_t libretro_frame[libretro_height * libretro_width];  // the last presented frame
 
 void libretro_host_install();  // fills host_calls with this host's functions
 // The sound of the newest synthesized frame as stereo pairs: count samples (at most 882),
