@@ -194,6 +194,32 @@ TEST_F(LibretroCore, BatteryRamIsTheProgramsBatteryFile) {
   EXPECT_NE(frontend::core.get_memory_data(retro_memory_system_ram), nullptr);
 }
 
+// An archive is read as the program reads one: its member named after the archive, any case.
+TEST_F(LibretroCore, LoadsArchivesByTheProgramsRule) {
+  struct Case {
+    const char* archive;
+    const char* member;
+    bool loads;
+  };
+  const Case cases[] = {
+      {"game.zip", "GAME.SMS", true},
+      {"other.zip", "game.sms", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.archive);
+    const std::string archive = home + "/" + c.archive;
+    const std::string command = "python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1], \"w\").write(sys.argv[2], "
+                                "sys.argv[3])' '" + archive + "' '" VANTORIX_TESTCART "' " + c.member;
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(frontend::load(archive.c_str()), c.loads);
+    if (c.loads) {
+      run_frames(20);
+      EXPECT_EQ(frontend::frames_shown, 20);
+    }
+    frontend::core.unload_game();
+  }
+}
+
 TEST_F(LibretroCore, RefusesWhatItCannotLoad) {
   const std::string missing = home + "/missing.sms";
   EXPECT_FALSE(frontend::load(missing.c_str()));
