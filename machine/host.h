@@ -12,10 +12,10 @@
 
 // State the console shares with its host.
 inline int64_t host_counter_frequency = 1000000000;  // host_counter_now ticks per second
-inline char host_rom_title[PATH_MAX];  // file name (no directory) of the chosen ROM
-inline int host_running;               // emulation may run
-inline int host_active;                // the application is active (has the focus)
-inline int input_pause_latch;          // 1 once the scheduler acted on the current pause press
+inline char host_rom_title[PATH_MAX];                // file name (no directory) of the chosen ROM
+inline int host_running;                             // emulation may run
+inline int host_active;                              // the application is active (has the focus)
+inline int input_pause_latch;                        // 1 once the scheduler acted on the current pause press
 
 // One looping output stream of 8820 bytes (16-bit mono, 44,100 Hz) that the host's sound
 // device plays and mixes with the others (sum of the playing streams, clamped to 16 bits).
@@ -33,18 +33,18 @@ struct audio_stream {
 };
 
 struct host_interface {
-  int64_t (*counter_now)();               // monotonic, host_counter_frequency ticks a second
-  void (*set_title)(const char* text);    // the main window's title
-  void (*present)();                      // video_frame_surface holds a drawn frame
-  uint8_t (*read_pad)(int kind);          // active low. 1: port 0xDC byte, 2: port 0xDD byte,
-                                          // 3: pause button (0 while held)
-  const char* (*work_dir)();              // battery and state files, final '/'; "" for none
-  const char* (*shot_dir)();              // screenshots, final '/'; "" for none
+  int64_t (*counter_now)();             // monotonic, host_counter_frequency ticks a second
+  void (*set_title)(const char* text);  // the main window's title
+  void (*present)();                    // video_frame_surface holds a drawn frame
+  uint8_t (*read_pad)(int kind);        // active low. 1: port 0xDC byte, 2: port 0xDD byte,
+                                        // 3: pause button (0 while held)
+  const char* (*work_dir)();            // battery and state files, final '/'; "" for none
+  const char* (*shot_dir)();            // screenshots, final '/'; "" for none
   // The sound device and its streams; see shell/audio_device.h for the contract.
-  int (*audio_open)();                    // 0, or -1 when no device can be opened
+  int (*audio_open)();  // 0, or -1 when no device can be opened
   void (*audio_close)();
   int (*audio_is_open)();
-  audio_stream* (*stream_create)();       // null when there is no device or no free stream
+  audio_stream* (*stream_create)();  // null when there is no device or no free stream
   void (*stream_release)(audio_stream* stream);
   void (*stream_play)(audio_stream* stream);
   void (*stream_stop)(audio_stream* stream);
@@ -73,8 +73,8 @@ inline audio_stream* stream_create() { return nullptr; }
 inline void stream_none(audio_stream*) {}
 inline void stream_set_position(audio_stream*, uint32_t) {}
 inline uint32_t stream_get_position(audio_stream*) { return 0; }
-inline int stream_lock(audio_stream*, uint32_t, uint32_t, void** region1, uint32_t* length1,
-                       void** region2, uint32_t* length2) {
+inline int stream_lock(audio_stream*, uint32_t, uint32_t, void** region1, uint32_t* length1, void** region2,
+                       uint32_t* length2) {
   *region1 = *region2 = nullptr;
   *length1 = *length2 = 0;
   return -1;
@@ -84,12 +84,24 @@ inline int stream_unlock(audio_stream*, void*, uint32_t, void*, uint32_t) { retu
 
 // The stand-ins for no host; a host copies this and replaces what it offers.
 inline constexpr host_interface host_interface_none = {
-    host_none::counter_now, host_none::set_title,   host_none::present,
-    host_none::read_pad,    host_none::no_dir,      host_none::no_dir,
-    host_none::audio_open,  host_none::audio_close, host_none::audio_is_open,
-    host_none::stream_create, host_none::stream_none, host_none::stream_none,
-    host_none::stream_none, host_none::stream_set_position, host_none::stream_get_position,
-    host_none::stream_lock, host_none::stream_unlock};
+    .counter_now = host_none::counter_now,
+    .set_title = host_none::set_title,
+    .present = host_none::present,
+    .read_pad = host_none::read_pad,
+    .work_dir = host_none::no_dir,
+    .shot_dir = host_none::no_dir,
+    .audio_open = host_none::audio_open,
+    .audio_close = host_none::audio_close,
+    .audio_is_open = host_none::audio_is_open,
+    .stream_create = host_none::stream_create,
+    .stream_release = host_none::stream_none,
+    .stream_play = host_none::stream_none,
+    .stream_stop = host_none::stream_none,
+    .stream_set_position = host_none::stream_set_position,
+    .stream_get_position = host_none::stream_get_position,
+    .stream_lock = host_none::stream_lock,
+    .stream_unlock = host_none::stream_unlock,
+};
 
 inline host_interface host_calls = host_interface_none;  // the running host's functions
 

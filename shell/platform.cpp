@@ -49,23 +49,25 @@ const char* shot_dir_name() { return shot_dir; }
 }  // namespace
 
 void host_use_platform() {
-  host_calls = {counter_now,
-                set_title,
-                host_calls.present,  // the desktop's window installs its own
-                input_keyboard_pads,
-                work_dir_name,
-                shot_dir_name,
-                sdl_audio_open,
-                sdl_audio_close,
-                sdl_audio_is_open,
-                sdl_stream_create,
-                sdl_stream_release,
-                sdl_stream_play,
-                sdl_stream_stop,
-                sdl_stream_set_position,
-                sdl_stream_get_position,
-                sdl_stream_lock,
-                sdl_stream_unlock};
+  host_calls = {
+      .counter_now = counter_now,
+      .set_title = set_title,
+      .present = host_calls.present,  // the desktop's window installs its own
+      .read_pad = input_keyboard_pads,
+      .work_dir = work_dir_name,
+      .shot_dir = shot_dir_name,
+      .audio_open = sdl_audio_open,
+      .audio_close = sdl_audio_close,
+      .audio_is_open = sdl_audio_is_open,
+      .stream_create = sdl_stream_create,
+      .stream_release = sdl_stream_release,
+      .stream_play = sdl_stream_play,
+      .stream_stop = sdl_stream_stop,
+      .stream_set_position = sdl_stream_set_position,
+      .stream_get_position = sdl_stream_get_position,
+      .stream_lock = sdl_stream_lock,
+      .stream_unlock = sdl_stream_unlock,
+  };
   host_counter_frequency = 1000000000;
 }
 

@@ -6,7 +6,7 @@
 
 #include "machine/host.h"
 
-void host_use_platform();  // fills host_calls with this layer's functions
+void host_use_platform();    // fills host_calls with this layer's functions
 uint32_t host_tick_count();  // milliseconds, wrapping at 32 bits
 
 // The window title. Kept in memory; the desktop shows it when it installs a hook.

@@ -84,8 +84,8 @@ void retro_set_input_state(retro_input_state_t callback) { libretro_input_state 
 
 void retro_init() {
   libretro_host_install();
-  tv_type = 2;       // the front end paces the frames
-  snd_enabled = 1;   // synthesis runs; there is no device to feed
+  tv_type = 2;      // the front end paces the frames
+  snd_enabled = 1;  // synthesis runs; there is no device to feed
   video_pixel_depth = 16;
 }
 

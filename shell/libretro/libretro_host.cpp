@@ -33,12 +33,14 @@ struct pad_bit {
   uint8_t id;
 };
 constexpr pad_bit port_dc_bits[] = {
-    {0, 0, retro_joypad_up},   {1, 0, retro_joypad_down}, {2, 0, retro_joypad_left},
-    {3, 0, retro_joypad_right}, {4, 0, retro_joypad_b},   {5, 0, retro_joypad_a},
-    {6, 1, retro_joypad_up},   {7, 1, retro_joypad_down},
+    {0, 0, retro_joypad_up}, {1, 0, retro_joypad_down}, {2, 0, retro_joypad_left}, {3, 0, retro_joypad_right},
+    {4, 0, retro_joypad_b},  {5, 0, retro_joypad_a},    {6, 1, retro_joypad_up},   {7, 1, retro_joypad_down},
 };
 constexpr pad_bit port_dd_bits[] = {
-    {0, 1, retro_joypad_left}, {1, 1, retro_joypad_right}, {2, 1, retro_joypad_b}, {3, 1, retro_joypad_a},
+    {0, 1, retro_joypad_left},
+    {1, 1, retro_joypad_right},
+    {2, 1, retro_joypad_b},
+    {3, 1, retro_joypad_a},
 };
 
 bool pressed(unsigned port, unsigned id) {

@@ -95,7 +95,8 @@ TEST_F(LibretroCore, PicturesMatchTheHeadlessRunner) {
   };
   const Case cases[] = {
       {"system scene", 20, {}, ""},
-      {"pause on Start, pad bits", 30,
+      {"pause on Start, pad bits",
+       30,
        {{10, 12, button(retro_joypad_start)},
         {20, 21, button(retro_joypad_start)},
         {25, 30, button(retro_joypad_up) | button(retro_joypad_a) | button(retro_joypad_right)}},
@@ -208,8 +209,10 @@ TEST_F(LibretroCore, LoadsArchivesByTheProgramsRule) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.archive);
     const std::string archive = home + "/" + c.archive;
-    const std::string command = "python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1], \"w\").write(sys.argv[2], "
-                                "sys.argv[3])' '" + archive + "' '" VANTORIX_TESTCART "' " + c.member;
+    const std::string command =
+        "python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1], \"w\").write(sys.argv[2], "
+        "sys.argv[3])' '" +
+        archive + "' '" VANTORIX_TESTCART "' " + c.member;
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(frontend::load(archive.c_str()), c.loads);
     if (c.loads) {
