@@ -38,6 +38,8 @@ inline int frames_shown;                         // video callbacks so far
 inline std::vector<std::vector<int16_t>> sound;  // the stereo samples of each run
 inline uint32_t held[2];                         // per port: bit id set while button id is held
 inline std::string console = "Europe";           // the console option's value
+inline bool options_changed;                     // reported once by the next update query
+inline double announced_fps;                     // the frame rate of the last set_system_av_info
 
 inline bool environment(unsigned command, void* data) {
   switch (command) {
@@ -48,6 +50,13 @@ inline bool environment(unsigned command, void* data) {
       variable->value = console.c_str();
       return true;
     }
+    case retro_env_get_variable_update:
+      *static_cast<bool*>(data) = options_changed;
+      options_changed = false;
+      return true;
+    case retro_env_set_system_av_info:
+      announced_fps = static_cast<const retro_system_av_info*>(data)->timing.fps;
+      return true;
     case retro_env_set_variables:
     case retro_env_set_input_descriptors: return true;
     default: return false;

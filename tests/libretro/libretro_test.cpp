@@ -143,19 +143,40 @@ TEST_F(LibretroCore, SoundMatchesTheHeadlessRecording) {
   EXPECT_GT(loud, 0) << "the recording is silent: the comparison shows nothing";
 }
 
-// At 60 frames a second a frame carries 735 samples, so a second still holds 44,100.
-TEST_F(LibretroCore, JapaneseConsoleRunsSixtyFramesOf735Samples) {
-  frontend::console = "Japan";
+// At 60 frames a second a frame carries 735 samples, so a second still holds 44,100; a change
+// of the console option during the game is announced to the front end.
+TEST_F(LibretroCore, ConsoleOptionSetsFrameRateAndSamplesPerFrame) {
+  struct Case {
+    const char* console;
+    double fps;
+    size_t samples;
+  };
+  const Case cases[] = {{"Japan", 60, 735}, {"America", 60, 735}, {"Europe", 50, 882}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.console);
+    frontend::console = c.console;
+    ASSERT_TRUE(frontend::load(VANTORIX_TESTCART));
+    retro_system_av_info info;
+    frontend::core.get_system_av_info(&info);
+    EXPECT_EQ(info.timing.fps, c.fps);
+    EXPECT_EQ(info.timing.sample_rate, 44100.0);
+    EXPECT_EQ(info.geometry.base_width, 256u);
+    EXPECT_EQ(info.geometry.base_height, 192u);
+    run_frames(3);
+    ASSERT_EQ(frontend::sound.size(), 3u);
+    EXPECT_EQ(frontend::sound[2].size(), 2 * c.samples);
+    frontend::core.unload_game();
+  }
+
+  frontend::console = "Europe";
   ASSERT_TRUE(frontend::load(VANTORIX_TESTCART));
-  retro_system_av_info info;
-  frontend::core.get_system_av_info(&info);
-  EXPECT_EQ(info.timing.fps, 60.0);
-  EXPECT_EQ(info.timing.sample_rate, 44100.0);
-  EXPECT_EQ(info.geometry.base_width, 256u);
-  EXPECT_EQ(info.geometry.base_height, 192u);
-  run_frames(3);
-  ASSERT_EQ(frontend::sound.size(), 3u);
-  EXPECT_EQ(frontend::sound[2].size(), 2u * 735);
+  run_frames(2);
+  frontend::console = "Japan";
+  frontend::options_changed = true;
+  frontend::announced_fps = 0;
+  run_frames(1);
+  EXPECT_EQ(frontend::announced_fps, 60.0);
+  EXPECT_EQ(frontend::sound.back().size(), 2u * 735);
 }
 
 TEST_F(LibretroCore, UnserializeResumesToTheSameFrame) {
