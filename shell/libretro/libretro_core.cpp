@@ -47,16 +47,26 @@ const char* option_value(const char* key) {
   return variable.value;
 }
 
-// The console option picks the video system and region answer: until the machine knows an
-// American console it runs as the 60 Hz Japanese one.
+// The console option's values and the country each runs as. The machine knows no American
+// console yet: America runs as the 60 Hz Japanese one.
+struct console_choice {
+  const char* name;
+  int country;
+};
+constexpr console_choice consoles[] = {{"Europe", 0}, {"Japan", 1}, {"America", 1}};
+
 void apply_options() {
-  const char* console = option_value(console_key);
-  if (console) country = strcmp(console, "Europe") == 0 ? 0 : 1;
+  if (const char* console = option_value(console_key)) {
+    for (const console_choice& c : consoles) {
+      if (strcmp(console, c.name) == 0) country = c.country;
+    }
+  }
   const char* limit = option_value(sprite_limit_key);
   if (limit) vdp_sprite_limit = strcmp(limit, "enabled") == 0 ? 8 : 0;
 }
 
-int frame_rate() { return country == 1 ? 60 : 50; }
+// Every console but the European one has NTSC video.
+int frame_rate() { return country == 0 ? 50 : 60; }
 
 void fill_av_info(retro_system_av_info* info) {
   info->geometry = {video_width, video_height, video_width, video_height, 4.0f / 3.0f};
@@ -198,7 +208,7 @@ void retro_unload_game() {
   state_bytes = 0;
 }
 
-unsigned retro_get_region() { return country == 1 ? retro_region_ntsc : retro_region_pal; }
+unsigned retro_get_region() { return country == 0 ? retro_region_pal : retro_region_ntsc; }
 
 void* retro_get_memory_data(unsigned id) {
   if (id == retro_memory_save_ram) return cart_ram;
