@@ -2,7 +2,6 @@
 // retro_run once a frame; the emulation runs one frame unthrottled and returns its picture
 // (16-bit 5-6-5, 256 x 192) and its sound (44,100 Hz stereo). Battery RAM and save states live
 // in the front end, through the memory and serialize calls.
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 

@@ -8,7 +8,11 @@ find_package(Python3 COMPONENTS Interpreter)
 if(Python3_FOUND)
   set(retroarch_flags)
   if(VANTORIX_SANITIZE)
-    set(retroarch_flags --sanitized)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so OUTPUT_VARIABLE asan
+                    OUTPUT_STRIP_TRAILING_WHITESPACE)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libubsan.so OUTPUT_VARIABLE ubsan
+                    OUTPUT_STRIP_TRAILING_WHITESPACE)
+    set(retroarch_flags --preload "${asan}:${ubsan}")
   endif()
   add_test(NAME libretro_retroarch
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/retroarch_test.py $<TARGET_FILE:vantorix_libretro>

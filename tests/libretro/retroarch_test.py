@@ -3,11 +3,12 @@
 takes a screenshot of the last one (--max-frames, --max-frames-ss); the picture must be the
 headless runner's after the same frames.
 
-usage: retroarch_test.py CORE PROGRAM ROM FRAMES OUTDIR [--sanitized]
+usage: retroarch_test.py CORE PROGRAM ROM FRAMES OUTDIR [--preload LIBRARIES]
 
-Exit 77 (a skip for CTest) when retroarch or xvfb-run is not installed, or when the core is a
-sanitizer build, which needs a runtime RetroArch does not load. RetroArch runs with a private
-home and configuration, no audio device and no menu.
+Exit 77 (a skip for CTest) when retroarch or xvfb-run is not installed. RetroArch runs with a
+private home and configuration, no audio device and no menu. A sanitizer build's core needs
+the sanitizer runtimes loaded first: --preload gives them (colon-separated) to RetroArch
+alone, with leak checks off for the program that is not ours.
 """
 import os
 import shutil
@@ -27,9 +28,7 @@ def as_565(image):
 
 def main():
     core, program, rom, frames, outdir = sys.argv[1:6]
-    if "--sanitized" in sys.argv[6:]:
-        print("skipped: the sanitizer build's core needs a runtime that RetroArch does not load")
-        return SKIP
+    preload = sys.argv[7] if sys.argv[6:7] == ["--preload"] else ""
     for tool in ("retroarch", "xvfb-run"):
         if shutil.which(tool) is None:
             print("skipped: %s is not installed (scripts/setup installs it)" % tool)
@@ -49,7 +48,8 @@ def main():
         if os.path.exists(shot):
             os.remove(shot)
         env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=home, XDG_RUNTIME_DIR=home)
-        ra = subprocess.run(["xvfb-run", "-a", "retroarch", "--config", config, "-L", core,
+        runner = ["env", "LD_PRELOAD=" + preload, "ASAN_OPTIONS=detect_leaks=0"] if preload else []
+        ra = subprocess.run(["xvfb-run", "-a"] + runner + ["retroarch", "--config", config, "-L", core,
                              "--max-frames=" + frames, "--max-frames-ss", "--max-frames-ss-path=" + shot, rom],
                             env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=180)
         if not os.path.exists(shot):
