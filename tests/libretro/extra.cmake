@@ -3,7 +3,8 @@ target_compile_definitions(libretro_tests PRIVATE VANTORIX_LIBRETRO_CORE="$<TARG
 add_dependencies(libretro_tests vantorix_libretro)
 
 # RetroArch (Debian's package) loads the core under Xvfb and screenshots frame 600 of the test
-# cartridge (its busy scene, where every frame differs); skipped where RetroArch is missing.
+# cartridge (its busy scene, where every frame differs), plainly and with rewind and run-ahead;
+# skipped where RetroArch is missing.
 find_package(Python3 COMPONENTS Interpreter)
 if(Python3_FOUND)
   set(retroarch_flags)
