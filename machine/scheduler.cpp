@@ -5,23 +5,18 @@
 #include <cstring>
 
 #include "machine/cpu_core.h"
+#include "machine/host.h"
 #include "machine/memory.h"
 #include "machine/port_bus.h"
-#include "media/rom.h"
-#include "shell/display.h"
-#include "shell/input.h"
-#include "shell/platform.h"
 #include "sound/psg.h"
 #include "sound/sound_output.h"
+#include "video/frame_surface.h"
 #include "video/vdp.h"
 
 uint32_t line_cycle_budget;  // 0 until the first machine_reset, then 228
-uint32_t line_cycle_carry;   // cycles already run into the coming line
-int line_counter;            // 0 to last_line
 int lines_per_frame;         // 262 or 312, from country at every step
 int last_line;               // lines_per_frame - 1
 int line_irq_counter;        // VDP line-interrupt down-counter
-int sched_draw_frame;        // 1: this frame is drawn and presented
 int frame_skip_countdown;    // frames until the next drawn and paced frame
 int64_t frame_start_ticks;   // counter at the last pacing point
 int64_t fps_start_ticks;     // counter at the start of the frame-rate interval

@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 #include <imgui.h>
 
+#include "machine/host.h"
 #include "machine/scheduler.h"
 #include "shell/desktop/player.h"
 #include "shell/desktop/window.h"
@@ -66,12 +67,12 @@ int video_init() {
     host_message_box("Wrong Color Depth", "You Must Be In 16BIT color for Vantorix to work!");
     return -1;
   }
-  video_present_hook = present_frame;
+  host_calls.present = present_frame;
   return 0;
 }
 
 void video_release() {
-  video_present_hook = nullptr;
+  host_calls.present = host_interface_none.present;
   if (frame_texture) glDeleteTextures(1, &frame_texture);
   frame_texture = 0;
 }

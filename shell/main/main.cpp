@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "shell/headless.h"
+#include "shell/platform.h"
 #ifdef VANTORIX_DESKTOP
 #include "shell/desktop/desktop.h"
 #endif
@@ -46,6 +47,7 @@ constexpr const char* usage_text =
 }  // namespace
 
 int main(int argc, char** argv) {
+  host_use_platform();  // both the window and the headless runner run on this Linux layer
   for (int i = 1; i < argc; i++) {
     if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
       fputs(usage_text, stdout);
