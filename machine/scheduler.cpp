@@ -14,7 +14,6 @@
 #include "video/vdp.h"
 
 uint32_t line_cycle_budget;  // 0 until the first machine_reset, then 228
-int lines_per_frame;         // 262 or 312, from country at every step
 int last_line;               // lines_per_frame - 1
 int line_irq_counter;        // VDP line-interrupt down-counter
 int frame_skip_countdown;    // frames until the next drawn and paced frame

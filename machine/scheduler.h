@@ -7,7 +7,7 @@ extern uint32_t line_cycle_budget;  // cycles per scanline: 0 before the first r
 // the machine: they are defined here, so the chips' libraries need nothing of the machine's.
 inline uint32_t line_cycle_carry;   // cycles already run into the coming line
 inline int line_counter;            // current scanline, 0 to last_line
-extern int lines_per_frame;         // 262 (Japan) or 312 (Europe / Australia)
+inline int lines_per_frame;         // 262 (Japan) or 312 (Europe / Australia); 0 before a line
 extern int last_line;               // lines_per_frame - 1
 extern int line_irq_counter;        // VDP line-interrupt down-counter
 inline int sched_draw_frame;        // 1 while the current frame is drawn and will be presented

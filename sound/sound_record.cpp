@@ -121,8 +121,9 @@ int wav_frame() {
   return 0;
 }
 
-// Lines of the frames being run: 262 on an NTSC console, 312 on a PAL one.
-int frame_lines() { return lines_per_frame != 0 ? lines_per_frame : country == 1 ? 262 : 312; }
+// Lines of the frames being run: 262 on an NTSC console, 312 on a PAL one (and before the
+// first line has run, when the header is rewritten at the end of the first frame).
+int frame_lines() { return lines_per_frame != 0 ? lines_per_frame : 312; }
 
 // Samples in a frame of the VGM file: the sample position of the frame's last cycle, rounded
 // up (882 for 312 lines, 741 for 262), so every write of the frame falls inside it.
@@ -159,9 +160,15 @@ void vgm_write_now(uint8_t value) {
   vgm_emit(0x50), vgm_emit(value);
 }
 
-// Header fields that grow: the end-of-file offset and the samples covered.
+// Header fields that grow, the end-of-file offset and the samples covered, and those of the
+// console: its chip clock and frame rate.
 int vgm_update_header(uint32_t file_end, uint32_t gd3_at) {
   uint8_t field[4];
+  const bool ntsc = frame_lines() == 262;
+  put32(field, ntsc ? 3579545 : 3546893);  // the chip's clock on this console
+  if (write_all(vgm_fd, field, 4, 0x0C) != 0) return -1;
+  put32(field, ntsc ? 60 : 50);            // frames per second
+  if (write_all(vgm_fd, field, 4, 0x24) != 0) return -1;
   put32(field, file_end - 4);
   if (write_all(vgm_fd, field, 4, 0x04) != 0) return -1;
   put32(field, gd3_at != 0 ? gd3_at - 0x14 : 0);
@@ -260,9 +267,6 @@ int snd_record_vgm_start(const char* file, const char* game) {
   uint8_t h[vgm_header_bytes] = {};
   memcpy(h, "Vgm ", 4);
   put32(h + 0x08, 0x150);
-  const bool ntsc = frame_lines() == 262;
-  put32(h + 0x0C, ntsc ? 3579545 : 3546893);  // the chip's clock on this console
-  put32(h + 0x24, ntsc ? 60 : 50);            // frames per second
   put16(h + 0x28, 0x0009);                    // noise feedback of the Sega chip
   h[0x2A] = 16;                               // noise shift register width
   put32(h + 0x34, vgm_header_bytes - 0x34);   // data offset
