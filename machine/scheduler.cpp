@@ -35,7 +35,6 @@ namespace {
 constexpr uint32_t cycles_per_line = 228;
 constexpr int max_skip_countdown = 9;  // at most 8 undrawn frames in a row
 constexpr uint8_t status_frame_irq = 0x80;
-constexpr uint8_t status_line_irq = 0x40;
 
 // A drawn frame waits for its pacing point; the countdown is the frame periods that passed.
 void sched_pace() {
@@ -87,9 +86,9 @@ void sched_interrupts(int line) {
       line_irq_counter--;
     } else {
       line_irq_counter = vdp_regs[10];
-      vdp_status |= status_line_irq;
+      vdp_line_irq_pending = 1;
     }
-    if ((vdp_status & status_line_irq) && (vdp_regs[0] & 0x10)) cpu_irq_raise(0xFF);
+    if (vdp_line_irq_pending && (vdp_regs[0] & 0x10)) cpu_irq_raise(0xFF);
     return;
   }
   if (line <= 223 && (vdp_status & status_frame_irq) && (vdp_regs[1] & 0x20)) cpu_irq_raise(0xFF);
@@ -168,6 +167,7 @@ void machine_reset() {
   memcpy(vdp_regs, reset_regs, sizeof reset_regs);
   vdp_display_mode = 0;
   vdp_status = 0;
+  vdp_line_irq_pending = 0;
   line_counter = 0;
   line_irq_counter = 0xFF;
   cpu_reset();

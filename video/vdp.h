@@ -9,7 +9,8 @@ extern uint8_t vram[16384];          // tile patterns, name table, sprite attrib
 extern uint8_t cram[32];             // 0-15 background palette, 16-31 sprite palette
 extern uint8_t vdp_regs[16];
 extern uint16_t host_palette[32];    // CRAM index i converted to host pixels, at entry i ^ 16
-extern uint8_t vdp_status;           // bit 7 frame irq, bit 6 line irq, bit 5 sprite collision
+extern uint8_t vdp_status;           // bit 7 frame irq, bit 6 sprite overflow, bit 5 sprite collision
+extern int vdp_line_irq_pending;     // nonzero: the line counter ran out; no status bit, a status read clears it
 inline constexpr uint8_t vdp_status_overflow = 0x40;   // a ninth sprite crossed a line
 inline constexpr uint8_t vdp_status_collision = 0x20;  // opaque pixels of two of a line's sprites met
 
