@@ -120,6 +120,7 @@ void sched_run_frames() {
 int sched_line_step() {
   lines_per_frame = country == 1 ? 262 : 312;
   last_line = lines_per_frame - 1;
+  const uint8_t v_before = vdp_v_counter();
   int line = line_counter + 1;
   if (line >= lines_per_frame) line %= lines_per_frame;
   line_counter = line;
@@ -134,6 +135,7 @@ int sched_line_step() {
     vdp_status |= status_frame_irq;
     video_present();
   }
+  if (line >= 192) vdp_border_sprites(v_before);
   sched_interrupts(line);
   if (line == last_line - 1 && input_read_pad(3) == 0) {
     input_pause_latch = 1;

@@ -63,6 +63,9 @@ extern uint8_t vdp_sprite_mask[256];  // 0xFF where an earlier sprite of the lin
 void vdp_draw_sprites(int line, uint16_t* image, int pitch);
 void vdp_check_sprites(int line);
 void vdp_count_sprites(int line);     // a line whose pixels are not made: the overflow flag only
+// A line of the border, below or above the picture, found during the line whose V counter was
+// v_before: with the display on its sprites still collide, unseen; none sets the overflow flag.
+void vdp_border_sprites(uint8_t v_before);
 
 // Line composition and tile viewer.
 extern int vdp_display_mode;   // 0 game screen, 1 tile viewer

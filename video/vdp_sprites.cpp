@@ -325,8 +325,9 @@ uint64_t span_bytes_plain(const sprite_span& span, bool zoomed) {
   return move > 0 ? indices >> (4 * move) >> (4 * move) : indices << (-4 * move) << (-4 * move);
 }
 
-// Both passes: with image null the sprites are only examined for collisions.
-void walk_plain(int line, uint16_t* image) {
+// Both passes: with image null the sprites are only examined for collisions. `found`: the
+// status bits the line may report.
+void walk_plain(int line, uint16_t* image, uint8_t found) {
   const sprite_list list = line_walk<0>(line);
   clear_sprite_mask();
   uint64_t collided = 0;
@@ -334,7 +335,7 @@ void walk_plain(int line, uint16_t* image) {
   for (; k < list.checked; k++) collided |= sprite_plain(span_bytes_plain(list.spans[k], list.zoomed), list.spans[k].at, image);
   for (const int drawn = spans_drawn(list, image); k < drawn; k++)
     sprite_plain(span_bytes_plain(list.spans[k], list.zoomed), list.spans[k].at, image);
-  report_sprite_flags(uint8_t(list.overflow | (collided ? vdp_status_collision : 0)));
+  report_sprite_flags(uint8_t((list.overflow | (collided ? vdp_status_collision : 0)) & found));
 }
 
 #if defined(VDP_X86)
@@ -358,7 +359,8 @@ __attribute__((target("ssse3"), always_inline)) inline __m128i span_bytes_ssse3(
 
 // The vector passes; `wide`: the AVX2 pass, which has cleared vdp_sprite_mask already.
 template <bool draw, bool wide>
-__attribute__((target("ssse3"), always_inline)) inline void walk_vector(const sprite_list& list, uint16_t* image) {
+__attribute__((target("ssse3"), always_inline)) inline void walk_vector(const sprite_list& list, uint16_t* image,
+                                                                        uint8_t found) {
   if (!wide) clear_sprite_mask();
   vdp_palette_bytes colours{};
   if (draw) colours = vdp_palette_split(host_palette);
@@ -371,46 +373,46 @@ __attribute__((target("ssse3"), always_inline)) inline void walk_vector(const sp
     for (const int drawn = spans_drawn(list, image); k < drawn; k++)
       sprite_ssse3<draw, wide>(span_bytes_ssse3(list.spans[k], list.zoomed), list.spans[k].at, image, colours, ignored);
   }
-  report_sprite_flags(uint8_t(list.overflow | (_mm_movemask_epi8(collided) ? vdp_status_collision : 0)));
+  report_sprite_flags(uint8_t((list.overflow | (_mm_movemask_epi8(collided) ? vdp_status_collision : 0)) & found));
 }
 
 // The same pass compiled twice, each with the walk lookup of its own path: with AVX2 the
 // three-operand forms spare the register copies, and the mask is cleared 32 bytes a store.
 template <bool draw>
-__attribute__((target("ssse3"), flatten)) void walk_ssse3(int line, uint16_t* image) {
-  walk_vector<draw, false>(line_walk<1>(line), image);
+__attribute__((target("ssse3"), flatten)) void walk_ssse3(int line, uint16_t* image, uint8_t found) {
+  walk_vector<draw, false>(line_walk<1>(line), image, found);
 }
 
 template <bool draw>
-__attribute__((target("avx2"), flatten)) void walk_avx2(int line, uint16_t* image) {
+__attribute__((target("avx2"), flatten)) void walk_avx2(int line, uint16_t* image, uint8_t found) {
   const sprite_list list = line_walk<2>(line);
   __m256i* mask = reinterpret_cast<__m256i*>(vdp_sprite_mask);
 #pragma GCC unroll 8
   for (int i = 0; i < 8; i++) _mm256_storeu_si256(mask + i, _mm256_setzero_si256());
-  walk_vector<draw, true>(list, image);
+  walk_vector<draw, true>(list, image, found);
 }
 #endif
 
-void walk_sprites(int line, uint16_t* image) {
+void walk_sprites(int line, uint16_t* image, uint8_t found = vdp_status_overflow | vdp_status_collision) {
 #if defined(VDP_X86)
   if (vdp_simd > 1) {
     if (image) {
-      walk_avx2<true>(line, image);
+      walk_avx2<true>(line, image, found);
     } else {
-      walk_avx2<false>(line, nullptr);
+      walk_avx2<false>(line, nullptr, found);
     }
     return;
   }
   if (vdp_simd) {
     if (image) {
-      walk_ssse3<true>(line, image);
+      walk_ssse3<true>(line, image, found);
     } else {
-      walk_ssse3<false>(line, nullptr);
+      walk_ssse3<false>(line, nullptr, found);
     }
     return;
   }
 #endif
-  walk_plain(line, image);
+  walk_plain(line, image, found);
 }
 }  // namespace
 
@@ -423,3 +425,10 @@ void vdp_check_sprites(int line) {
 }
 
 void vdp_count_sprites(int line) { report_sprite_flags(line_walk<0>(line).overflow); }
+
+// The line after the one whose V counter is v_before (always below or above the picture)
+// shows its sprites with row (v_before - Y) AND 255, as a picture line would.
+void vdp_border_sprites(uint8_t v_before) {
+  if (!(vdp_regs[1] & 0x40) || (vdp_status & vdp_status_collision)) return;
+  walk_sprites(v_before + 1, nullptr, vdp_status_collision);
+}

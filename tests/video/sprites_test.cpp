@@ -301,6 +301,37 @@ TEST(Sprites, FlagsAreFoundLineByLine) {
   });
 }
 
+// Below and above the picture the sprites still collide, unseen, with the display on; no
+// line there sets the overflow flag.
+TEST(Sprites, BorderLinesCollideButDoNotOverflow) {
+  struct Case {
+    const char* name;
+    int v_before;
+    uint8_t reg1;
+    uint8_t status;
+  };
+  const Case cases[] = {
+      {"the line before the sprites", 0xEF, 0x40, 0},
+      {"their first row", 0xF0, 0x40, vdp_status_collision},
+      {"their last row", 0xF7, 0x40, vdp_status_collision},
+      {"past them", 0xF8, 0x40, 0},
+      {"display off", 0xF3, 0x00, 0},
+  };
+  on_each_path(sprite_paths, [&] {
+    sprite_scene();
+    for (int i = 0; i < 9; i++) set_sprite(i, 0xF0, 8 * i, 1);  // nine, 0 and 1 overlapping
+    set_sprite(1, 0xF0, 4, 1);
+    set_sprite(9, 208, 0, 0);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      vdp_regs[1] = c.reg1;
+      vdp_status = 0;
+      vdp_border_sprites(uint8_t(c.v_before));
+      EXPECT_EQ(vdp_status, c.status);
+    }
+  });
+}
+
 TEST(Sprites, CheckingPassRestsWhileBothBitsAreSet) {
   sprite_scene();
   vdp_regs[1] = 0x40;
