@@ -3,6 +3,7 @@
 // zoomed modes, drawn over the background with collisions detected among those eight.
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 
 #include "video/vdp.h"
@@ -357,6 +358,16 @@ __attribute__((target("ssse3"), always_inline)) inline __m128i span_bytes_ssse3(
   return indices;
 }
 
+// The spans of a list from `k` to `end`, zoomed or not (the whole list is one or the other).
+template <bool draw, bool wide, bool zoomed>
+__attribute__((target("ssse3"), always_inline)) inline void vector_spans(const sprite_span* spans, int k, int end,
+                                                                         uint16_t* image,
+                                                                         const vdp_palette_bytes& colours,
+                                                                         __m128i& collided) {
+  for (; k < end; k++)
+    sprite_ssse3<draw, wide>(span_bytes_ssse3(spans[k], zoomed), spans[k].at, image, colours, collided);
+}
+
 // The vector passes; `wide`: the AVX2 pass, which has cleared vdp_sprite_mask already.
 template <bool draw, bool wide>
 __attribute__((target("ssse3"), always_inline)) inline void walk_vector(const sprite_list& list, uint16_t* image,
@@ -364,14 +375,14 @@ __attribute__((target("ssse3"), always_inline)) inline void walk_vector(const sp
   if (!wide) clear_sprite_mask();
   vdp_palette_bytes colours{};
   if (draw) colours = vdp_palette_split(host_palette);
-  __m128i collided = _mm_setzero_si128();
-  int k = 0;
-  for (; k < list.checked; k++)
-    sprite_ssse3<draw, wide>(span_bytes_ssse3(list.spans[k], list.zoomed), list.spans[k].at, image, colours, collided);
-  if (draw) {
-    __m128i ignored = _mm_setzero_si128();
-    for (const int drawn = spans_drawn(list, image); k < drawn; k++)
-      sprite_ssse3<draw, wide>(span_bytes_ssse3(list.spans[k], list.zoomed), list.spans[k].at, image, colours, ignored);
+  __m128i collided = _mm_setzero_si128(), ignored = _mm_setzero_si128();
+  const int drawn = draw ? spans_drawn(list, image) : list.checked;
+  if (list.zoomed) [[unlikely]] {
+    vector_spans<draw, wide, true>(list.spans, 0, list.checked, image, colours, collided);
+    vector_spans<draw, wide, true>(list.spans, list.checked, drawn, image, colours, ignored);
+  } else {
+    vector_spans<draw, wide, false>(list.spans, 0, list.checked, image, colours, collided);
+    vector_spans<draw, wide, false>(list.spans, list.checked, drawn, image, colours, ignored);
   }
   report_sprite_flags(uint8_t((list.overflow | (_mm_movemask_epi8(collided) ? vdp_status_collision : 0)) & found));
 }
@@ -428,7 +439,19 @@ void vdp_count_sprites(int line) { report_sprite_flags(line_walk<0>(line).overfl
 
 // The line after the one whose V counter is v_before (always below or above the picture)
 // shows its sprites with row (v_before - Y) AND 255, as a picture line would.
+// Most border lines are passed over by looking at the X of their first eight sprites alone:
+// only two whose columns overlap can collide.
 void vdp_border_sprites(uint8_t v_before) {
   if (!(vdp_regs[1] & 0x40) || (vdp_status & vdp_status_collision)) return;
-  walk_sprites(v_before + 1, nullptr, vdp_status_collision);
+  const uint8_t* table = vram + (vdp_sprite_table & 0x3F00);
+  const int zoom = vdp_regs[1] & 0x01, width = 8 << zoom;
+  uint64_t crossing = sprites_crossing(table, v_before + 1, ((vdp_regs[1] & 0x02) ? 16 : 8) << zoom);
+  int xs[8], seen = 0;
+  bool overlap = false;
+  for (; crossing && seen < 8; crossing &= crossing - 1) {
+    const int x = table[128 + 2 * __builtin_ctzll(crossing)];
+    for (int k = 0; k < seen; k++) overlap |= std::abs(x - xs[k]) < width;
+    xs[seen++] = x;
+  }
+  if (overlap) walk_sprites(v_before + 1, nullptr, vdp_status_collision);
 }
