@@ -195,7 +195,7 @@ __attribute__((noinline)) void build_spans(const uint8_t* table, int line) {
   memset(line_span_count, 0, sizeof line_span_count);
   for (int i = 0; i < 64 && table[i] != 208; i++) {
     // The rows on lines 0-191: from row 0 for a first line up to 191; for a later first line
-    // (below the picture, or a Y near 255) from row 256 - first on, which lines 0, 1, ... show.
+    // (below the picture, or a Y near 255) from row 256 - top on, which lines 0, 1, ... show.
     const int top = (table[i] + 1) & 255;
     const int first = top < 192 ? 0 : 256 - top, end = top < 192 ? std::min(r.height, 192 - top) : r.height;
     if (first >= end) continue;
@@ -204,7 +204,8 @@ __attribute__((noinline)) void build_spans(const uint8_t* table, int line) {
     uint8_t* counts = line_span_count + shown_on;
     int rows = end - first;
     if (r.zoom) {
-      for (int row = first; row < end; row++, lists++, counts++) *counts += uint8_t(spans_of(table, i, row, r, &(*lists)[*counts]));
+      for (int row = first; row < end; row++, lists++, counts++)
+        *counts += uint8_t(spans_of(table, i, row, r, &(*lists)[*counts]));
       continue;
     }
     // The span as one word, whose low half is the source: each row is 8 bytes further on,
@@ -274,9 +275,9 @@ __attribute__((always_inline)) inline bool spans_current(const uint8_t* table) {
 // drawn only when the user lifts the limit.
 struct sprite_list {
   const sprite_span* spans;
-  int count;    // spans of every crossing sprite
-  int checked;  // spans of the first eight
-  bool zoomed;  // two spans a sprite, of four cache bytes each
+  int count;         // spans of every crossing sprite
+  int checked;       // spans of the first eight
+  bool zoomed;       // two spans a sprite, of four cache bytes each
   uint8_t overflow;  // vdp_status_overflow when a ninth sprite crosses the line
 };
 
@@ -333,7 +334,8 @@ void walk_plain(int line, uint16_t* image, uint8_t found) {
   clear_sprite_mask();
   uint64_t collided = 0;
   int k = 0;
-  for (; k < list.checked; k++) collided |= sprite_plain(span_bytes_plain(list.spans[k], list.zoomed), list.spans[k].at, image);
+  for (; k < list.checked; k++)
+    collided |= sprite_plain(span_bytes_plain(list.spans[k], list.zoomed), list.spans[k].at, image);
   for (const int drawn = spans_drawn(list, image); k < drawn; k++)
     sprite_plain(span_bytes_plain(list.spans[k], list.zoomed), list.spans[k].at, image);
   report_sprite_flags(uint8_t((list.overflow | (collided ? vdp_status_collision : 0)) & found));
