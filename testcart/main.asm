@@ -67,8 +67,8 @@ irq:            push af
                 in a,(VDP_CTRL)             ; acknowledges the interrupt
                 ld (irq_status),a
                 push hl
-                bit 7,a                     ; no frame flag: the line counter asked
-                jr nz,irq_frame
+                rla                         ; no frame flag: the line counter interrupted
+                jr c,irq_frame
                 ld hl,(line_vec)            ; the scene's line routine may use AF and HL
                 call call_hl
                 ld hl,line_irqs

@@ -10,7 +10,7 @@ uint8_t cram[32];             // colour RAM as written, bits 6-7 kept
 uint8_t vdp_regs[16];         // registers 0-15
 uint16_t host_palette[32];    // CRAM index i converted, at entry i ^ 16
 uint8_t vdp_status;           // bits 7, 6, 5: frame irq, sprite overflow, collision
-int vdp_line_irq_pending;     // nonzero: the line counter ran out since the last status read
+int vdp_line_irq_pending;     // 1 from the line counter's expiry to the next status read
 int vdp_first_byte_due;       // nonzero: the next control byte starts a command
 uint8_t vdp_first_byte;       // latched first control byte
 uint16_t vdp_addr;            // data-port VRAM address, 0-0x3FFF

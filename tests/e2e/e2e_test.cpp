@@ -158,7 +158,7 @@ const GoldenPicture golden_pictures[] = {
     {"many_sprites", 248, "", 0x9e0781133781c90aull},
     {"collision_overlap", 276, "", 0x320d8fc0dab1794cull},
     {"collision_touch", 292, "", 0xb6a6b9707af1eb57ull},
-    {"raster_split", 310, "", 0x63fd0f8aca3ee79bull},
+    {"raster_split", 310, "", 0x9e672efe3fe8a69full},
     {"display_off_band", 350, "", 0x78db7dd3fd4cc304ull},
     {"busy", 600, "", 0xd7f957e014d7b95bull},
     {"busy_from_button_2", 40, "--input 0-8:2", 0xf285bea6dbaaf07cull},
@@ -256,7 +256,7 @@ TEST_F(CartridgeRun, SoundSceneRecordingMatchesReference) {
 
   // The cartridge writes the PSG from its main loop, so an edit of its code can move the
   // writes by a few cycles and change the recording: renew this hash with the cartridge.
-  const uint64_t reference = 0x9ea0268170ccb9f4ull;
+  const uint64_t reference = 0x93b71ff4ba7652baull;
   uint64_t hash = fnv1a(reinterpret_cast<const uint8_t*>(s.data()), s.size() * 2);
   EXPECT_EQ(hex64(hash), hex64(reference)) << "the recording differs; set VANTORIX_E2E_OUT to keep it and listen";
 }
