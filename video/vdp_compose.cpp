@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "machine/scheduler.h"
-#include "shell/display.h"
+#include "video/frame_surface.h"
 #include "video/vdp.h"
 
 int vdp_display_mode;      // 0 game screen, 1 tile viewer; reset to 0
