@@ -17,6 +17,8 @@ extern int frames_completed;        // frames completed since program start; nev
 extern int tv_type;                 // 0 PAL 50 Hz, 1 NTSC 60 Hz, 2 ALIEN (unthrottled)
 extern int country;                 // 0 Europe / Australia, 1 Japan
 extern uint64_t sched_cycles_run;   // CPU cycles executed since program start
+extern uint32_t sched_irq_delay;    // cycles into the coming line where the chip's new interrupt
+                                    // reaches the CPU; 0: none
 
 void sched_run_frames();   // runs scanlines until a step reports the end of a frame
 int sched_run_line();      // one CPU slice, then sched_line_step; the step's result
