@@ -90,19 +90,20 @@ TEST_F(Scheduler, LineInterruptFlagLines) {
     vdp_regs[0] = 0x00;  // flag only; no interrupt request
     vdp_regs[10] = uint8_t(c.reg10);
     step_to_line(311);
-    vdp_status = 0;
+    vdp_line_irq_pending = 0;
     std::vector<int> flagged;
     do {
       sched_line_step();
-      if (vdp_status & 0x40) flagged.push_back(line_counter);
-      vdp_status &= uint8_t(~0x40);
+      if (vdp_line_irq_pending) flagged.push_back(line_counter);
+      vdp_line_irq_pending = 0;
     } while (line_counter != 311);
     EXPECT_EQ(flagged, c.lines);
   }
 }
 
-TEST_F(Scheduler, FrameFlagIsSetAtLine192) {
-  step_to_line(191);
+// The frame flag rises as the V counter reaches 0xC1.
+TEST_F(Scheduler, FrameFlagIsSetAtLine193) {
+  step_to_line(192);
   EXPECT_EQ(vdp_status & 0x80, 0);
   sched_line_step();
   EXPECT_EQ(vdp_status & 0x80, 0x80);
