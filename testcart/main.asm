@@ -64,8 +64,8 @@ irq:            push af
                 in a,(VDP_CTRL)             ; acknowledges the interrupt
                 ld (irq_status),a
                 push hl
-                bit 6,a
-                jr z,irq_frame
+                rla                         ; no frame flag: the line counter interrupted
+                jr c,irq_frame
                 ld hl,(line_vec)            ; the scene's line routine may use AF and HL
                 call call_hl
                 ld hl,line_irqs

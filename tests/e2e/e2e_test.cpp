@@ -255,7 +255,7 @@ TEST_F(CartridgeRun, SoundSceneRecordingMatchesReference) {
 
   // The cartridge writes the PSG from its main loop, so an edit of its code can move the
   // writes by a few cycles and change the recording: renew this hash with the cartridge.
-  const uint64_t reference = 0x14f9e49ea8ffaec1ull;
+  const uint64_t reference = 0x04ea4a666a35c70eull;
   uint64_t hash = fnv1a(reinterpret_cast<const uint8_t*>(s.data()), s.size() * 2);
   EXPECT_EQ(hex64(hash), hex64(reference)) << "the recording differs; set VANTORIX_E2E_OUT to keep it and listen";
 }
