@@ -29,6 +29,7 @@ int fps_frame_count;         // frames drawn in the frame-rate interval
 int frames_completed;        // since program start; never reset
 int tv_type;                 // 0 PAL, 1 NTSC, 2 ALIEN
 int country;                 // 0 Europe / Australia, 1 Japan
+int sched_unthrottled;       // 1: fast forward, or a headless run off the clock
 uint64_t sched_cycles_run;   // CPU cycles executed since program start
 uint32_t sched_irq_delay;    // cycles into the coming line where the chip's new interrupt
                              // reaches the CPU; 0: none
@@ -36,6 +37,7 @@ uint32_t sched_irq_delay;    // cycles into the coming line where the chip's new
 namespace {
 constexpr uint32_t cycles_per_line = 228;
 constexpr int max_skip_countdown = 9;  // at most 8 undrawn frames in a row
+constexpr int64_t pace_poll_fraction = 2000;  // the last 1/2000 s before a pacing point is polled
 constexpr uint8_t status_frame_irq = 0x80;
 constexpr int frame_irq_line = 193;  // the frame flag rises as the V counter reaches 0xC1
 // Cycles from the start of a line's slice to where its new interrupt reaches the CPU: the slice
@@ -45,10 +47,16 @@ constexpr uint32_t frame_irq_delay = 11;
 constexpr uint32_t line_irq_delay = 12;
 
 // A drawn frame waits for its pacing point; the countdown is the frame periods that passed.
+// The wait sleeps until shortly before the point and polls the clock only for the rest, so
+// it costs next to no processor time and still ends on time: a sleep wakes up to a few
+// hundred microseconds late.
 void sched_pace() {
   int64_t elapsed = sched_elapsed_ticks();
-  if (tv_type == 0 || tv_type == 1) {
+  if ((tv_type == 0 || tv_type == 1) && !sched_unthrottled) {
     const int64_t ticks_per_frame = host_counter_frequency / (tv_type == 0 ? 50 : 60);
+    const int64_t poll_ticks = host_counter_frequency / pace_poll_fraction;
+    if (elapsed < ticks_per_frame - poll_ticks) host_sleep_until(frame_start_ticks + ticks_per_frame - poll_ticks);
+    elapsed = sched_elapsed_ticks();
     int64_t periods = elapsed / ticks_per_frame;
     while (periods < 1) {
       elapsed = sched_elapsed_ticks();

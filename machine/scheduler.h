@@ -16,6 +16,7 @@ extern int fps_frame_count;         // frames drawn in the current frame-rate in
 extern int frames_completed;        // frames completed since program start; never reset
 extern int tv_type;                 // 0 PAL 50 Hz, 1 NTSC 60 Hz, 2 ALIEN (unthrottled)
 extern int country;                 // 0 Europe / Australia, 1 Japan
+extern int sched_unthrottled;       // 1: drawn frames never wait, whatever tv_type says
 extern uint64_t sched_cycles_run;   // CPU cycles executed since program start
 extern uint32_t sched_irq_delay;    // cycles into the coming line where the chip's new interrupt
                                     // reaches the CPU; 0: none

@@ -41,6 +41,12 @@ int64_t host_counter_now() {
   return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
+void host_sleep_until(int64_t ticks) {
+  const timespec until = {time_t(ticks / 1000000000), long(ticks % 1000000000)};
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+  }
+}
+
 uint32_t host_tick_count() { return uint32_t(host_counter_now() / 1000000); }
 
 void host_set_title(const char* text) {

@@ -7,6 +7,7 @@
 extern int64_t host_counter_frequency;  // performance-counter ticks per second (1,000,000,000)
 int64_t host_counter_now();             // monotonic clock in nanoseconds
 uint32_t host_tick_count();             // milliseconds, wrapping at 32 bits
+void host_sleep_until(int64_t ticks);   // sleeps until host_counter_now() reaches ticks (or a bit after)
 
 extern char host_rom_title[PATH_MAX];   // file name (no directory) of the chosen ROM
 extern int host_running;                // emulation may run
