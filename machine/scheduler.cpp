@@ -7,6 +7,7 @@
 #include "machine/cpu_core.h"
 #include "machine/memory.h"
 #include "machine/port_bus.h"
+#include "machine/trace.h"
 #include "media/rom.h"
 #include "shell/display.h"
 #include "shell/input.h"
@@ -18,7 +19,7 @@
 uint32_t line_cycle_budget;  // 0 until the first machine_reset, then 228
 uint32_t line_cycle_carry;   // cycles already run into the coming line
 int line_counter;            // 0 to last_line
-int lines_per_frame;         // 262 or 312, from country at every step
+int lines_per_frame;         // 262 or 312, from the console's video system at every step
 int last_line;               // lines_per_frame - 1
 int line_irq_counter;        // VDP line-interrupt down-counter
 int sched_draw_frame;        // 1: this frame is drawn and presented
@@ -28,7 +29,7 @@ int64_t fps_start_ticks;     // counter at the start of the frame-rate interval
 int fps_frame_count;         // frames drawn in the frame-rate interval
 int frames_completed;        // since program start; never reset
 int tv_type;                 // 0 PAL, 1 NTSC, 2 ALIEN
-int country;                 // 0 Europe / Australia, 1 Japan
+int country;                 // console_europe, console_japan or console_america
 uint64_t sched_cycles_run;   // CPU cycles executed since program start
 
 namespace {
@@ -102,7 +103,7 @@ int sched_run_line() {
   if (line_cycle_carry < line_cycle_budget) {
     const uint32_t budget = line_cycle_budget - line_cycle_carry;
     if (rom_image) {
-      const int run = cpu_execute(int(budget));
+      const int run = trace_active ? trace_execute(int(budget)) : cpu_execute(int(budget));
       sched_cycles_run += uint32_t(run);
       line_cycle_carry += uint32_t(run);
     } else {
@@ -119,7 +120,7 @@ void sched_run_frames() {
 }
 
 int sched_line_step() {
-  lines_per_frame = country == 1 ? 262 : 312;
+  lines_per_frame = sched_console_lines(country);
   last_line = lines_per_frame - 1;
   int line = line_counter + 1;
   if (line >= lines_per_frame) line %= lines_per_frame;

@@ -5,8 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "machine/memory.h"
 #include "machine/scheduler.h"
+#include "machine/trace.h"
 #include "media/battery.h"
+#include "media/dump.h"
 #include "media/rom.h"
 #include "media/save_state.h"
 #include "media/screenshot.h"
@@ -15,6 +18,31 @@
 #include "sound/sound_output.h"
 
 namespace {
+constexpr const char* usage_text =
+    "usage: vantorix [ROM]                      the window\n"
+    "       vantorix --headless [OPTION]... ROM  no window, no sound device\n"
+    "\n"
+    "  --frames N            frames to run (600); counted from 1 after the reset\n"
+    "  --console jp|us|eu    Japan (NTSC), America (export NTSC) or Europe (export PAL, the default)\n"
+    "  --country eu|jp       the same as --console eu or --console jp\n"
+    "  --tv pal|ntsc|alien   pacing: 50 Hz, 60 Hz or unthrottled (pal)\n"
+    "  --mapper sega|codemasters|korean|none   the cartridge board (normally the game's setting\n"
+    "                        or what the image shows)\n"
+    "  --input FIRST-LAST[/PERIOD]:BUTTON[+BUTTON...]   hold up, down, left, right, 1, 2 or pause\n"
+    "  --screenshot FILE     the last frame as a bitmap\n"
+    "  --wav FILE            the sound of the run\n"
+    "  --audio               play through the sound device\n"
+    "  --bench               unthrottled, with a speed report\n"
+    "  --save-state FILE     after the last frame;  --load-state FILE  before the first\n"
+    "  --trace FILE          one line per instruction: frame, line, cycle in the line, PC, bytes,\n"
+    "                        mnemonic, registers after it; and a line for each interrupt, port\n"
+    "                        access and mapper write (at most 256 MiB)\n"
+    "  --trace-from FRAME    the first frame traced (1);  --trace-frames N  how many (all)\n"
+    "  --dump DIR            after the last frame: work_ram.bin, cart_ram.bin, vram.bin, cram.bin,\n"
+    "                        cpu.txt, vdp.txt, mapper.txt\n"
+    "  --help                this text\n"
+    "\n"
+    "Exit codes: 2 a bad command line, 1 a failed load or a file that could not be written.\n";
 constexpr int max_frames = 1000000000;
 constexpr int max_input_rules = 64;
 constexpr int max_rule_keys = 7;
@@ -29,8 +57,9 @@ struct input_rule {
 
 struct headless_options {
   int frames = 600;
-  int country = 0;
+  int console = console_europe;
   int tv_type = 0;
+  int mapper = -1;  // -1: the game's setting or what the image shows
   bool bench = false;
   bool audio = false;
   const char* rom = nullptr;
@@ -38,6 +67,11 @@ struct headless_options {
   const char* wav = nullptr;
   const char* save_state = nullptr;
   const char* load_state = nullptr;
+  const char* trace = nullptr;
+  int trace_from = 1;
+  int trace_frames = max_frames;
+  const char* dump = nullptr;
+  bool help = false;
 };
 
 headless_options options;                 // the parsed command line
@@ -124,10 +158,39 @@ int parse_options(int argc, char** argv) {
       const long frames = parse_count(value, &end);
       if (frames < 0 || *end != '\0') return usage_error("--frames wants a whole number up to 1000000000, not '%s'", value);
       options.frames = int(frames);
+    } else if (strcmp(arg, "--help") == 0) {
+      options.help = true;
     } else if (strcmp(arg, "--country") == 0) {
       if (needs_value() != 0) return -1;
       if (strcmp(value, "eu") != 0 && strcmp(value, "jp") != 0) return usage_error("--country is eu or jp, not '%s'", value);
-      options.country = strcmp(value, "jp") == 0 ? 1 : 0;
+      options.console = strcmp(value, "jp") == 0 ? console_japan : console_europe;
+    } else if (strcmp(arg, "--console") == 0) {
+      if (needs_value() != 0) return -1;
+      if (strcmp(value, "jp") == 0) {
+        options.console = console_japan;
+      } else if (strcmp(value, "us") == 0) {
+        options.console = console_america;
+      } else if (strcmp(value, "eu") == 0) {
+        options.console = console_europe;
+      } else {
+        return usage_error("--console is jp, us or eu, not '%s'", value);
+      }
+    } else if (strcmp(arg, "--mapper") == 0) {
+      if (needs_value() != 0) return -1;
+      options.mapper = mem_mapper_from_name(value);
+      if (options.mapper < 0) return usage_error("--mapper is sega, codemasters, korean or none, not '%s'", value);
+    } else if (strcmp(arg, "--trace") == 0) {
+      if (needs_value() != 0) return -1;
+      options.trace = value;
+    } else if (strcmp(arg, "--trace-from") == 0 || strcmp(arg, "--trace-frames") == 0) {
+      if (needs_value() != 0) return -1;
+      char* end;
+      const long n = parse_count(value, &end);
+      if (n < 1 || *end != '\0') return usage_error("%s wants a whole number from 1 to 1000000000", arg);
+      (strcmp(arg, "--trace-from") == 0 ? options.trace_from : options.trace_frames) = int(n);
+    } else if (strcmp(arg, "--dump") == 0) {
+      if (needs_value() != 0) return -1;
+      options.dump = value;
     } else if (strcmp(arg, "--tv") == 0) {
       if (needs_value() != 0) return -1;
       if (strcmp(value, "pal") == 0) {
@@ -161,6 +224,7 @@ int parse_options(int argc, char** argv) {
       options.rom = arg;
     }
   }
+  if (options.help) return 0;
   if (!options.rom) return usage_error("%s", "no ROM given");
   return 0;
 }
@@ -188,16 +252,35 @@ int report(const char* what, const char* file) {
   return 1;
 }
 
+int report_errno(const char* what, const char* file) {
+  fprintf(stderr, "vantorix: cannot %s %s: %s\n", what, file, strerror(errno));
+  return 1;
+}
+
 const char* file_name_part(const char* path) {
   const char* slash = strrchr(path, '/');
   return slash ? slash + 1 : path;
 }
 }  // namespace
 
+void headless_usage(FILE* out) {
+  fputs(usage_text, out);
+}
+
 int headless_main(int argc, char** argv) {
   if (parse_options(argc, argv) != 0) return 2;
+  if (options.help) {
+    headless_usage(stdout);
+    return 0;
+  }
+  // Paths that cannot be written fail before anything else is written.
+  if (options.dump && dump_prepare(options.dump) != 0) return report_errno("write the dump directory", options.dump);
+  if (options.trace && trace_open(options.trace, options.trace_from, options.trace_frames) != 0) {
+    return report_errno("write the trace", options.trace);
+  }
   if (host_dirs_init() != 0) return report("create the working directory under", "$XDG_DATA_HOME or $HOME");
-  country = options.country;
+  country = options.console;
+  rom_mapper_override = options.mapper;
   tv_type = options.bench ? 2 : options.tv_type;
   if (options.audio) {
     snd_enabled = snd_init();
@@ -223,6 +306,7 @@ int headless_main(int argc, char** argv) {
     const int64_t start = host_counter_now();
     for (int frame = 1; frame <= options.frames; frame++) {
       press_scripted_keys(frame);
+      if (options.trace) trace_frame_begin(frame);
       run_one_frame();
     }
     const int64_t ticks = host_counter_now() - start;
@@ -234,11 +318,19 @@ int headless_main(int argc, char** argv) {
     if (options.save_state && state_save_file(options.save_state) != 0) {
       result = report("write the save state", options.save_state);
     }
+    if (options.dump && dump_write(options.dump) != 0) result = report_errno("write the dump into", options.dump);
     if (options.bench) {
       const double fps = seconds > 0 ? options.frames / seconds : 0;
       const double mhz = seconds > 0 ? cycles / seconds / 1e6 : 0;
       printf("frames=%d seconds=%.3f fps=%.1f mhz=%.1f\n", options.frames, seconds, fps, mhz);
     }
+  }
+  if (options.trace) {
+    if (trace_limited) {
+      fprintf(stderr, "vantorix: the trace %s reached its limit of %lld MiB; later instructions are not in it "
+              "(choose a later --trace-from or fewer --trace-frames)\n", options.trace, (long long)(trace_limit >> 20));
+    }
+    if (trace_close() != 0) result = report("write the trace", options.trace);
   }
   rom_unload();  // battery RAM written, as on exit
   if (sram_save_failed) result = 1;

@@ -11,6 +11,12 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; i++) {
     if (strcmp(argv[i], "--headless") == 0) return headless_main(argc, argv);
   }
+  for (int i = 1; i < argc; i++) {
+    if (strcmp(argv[i], "--help") == 0) {
+      headless_usage(stdout);
+      return 0;
+    }
+  }
 #ifdef VANTORIX_DESKTOP
   return desktop_main(argc, argv);
 #else

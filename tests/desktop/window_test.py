@@ -21,7 +21,7 @@ SCREEN = (1024, 768)
 MENU_BAR = {"File": 26, "Options": 80, "Sound": 138, "Save States": 210, "Help": 279}
 ROW = 17          # height of a menu row: 13-pixel font plus item spacing
 FIRST_ROW = 34    # centre of the first row of a menu under the bar
-OPTIONS_ROWS = ["Reset", "Display", "Sprites", "Country", "TV Type", "Input", "Directories"]
+OPTIONS_ROWS = ["Reset", "Display", "Sprites", "Country", "Mapper", "TV Type", "Input", "Directories"]
 SUBMENU_X = 240   # inside the pop-ups that open to the right of the Options menu
 
 

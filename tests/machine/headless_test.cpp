@@ -112,17 +112,19 @@ std::string pad_logger_rom() {
   const unsigned char main_loop[] = {
       0xF3,              // 0000 DI
       0x31, 0xF0, 0xDF,  // 0001 LD SP,0xDFF0
-      0xAF,              // 0004 XOR A
-      0x32, 0x00, 0xC0,  // 0005 LD (0xC000),A
-      0xDB, 0xDC,        // 0008 IN A,(0xDC)
-      0x6F,              // 000A LD L,A
-      0x26, 0x80,        // 000B LD H,0x80
-      0x36, 0x01,        // 000D LD (HL),1
-      0xDB, 0xDD,        // 000F IN A,(0xDD)
-      0x6F,              // 0011 LD L,A
-      0x26, 0x81,        // 0012 LD H,0x81
-      0x36, 0x01,        // 0014 LD (HL),1
-      0x18, 0xF0,        // 0016 JR 0x0008
+      0x3E, 0x08,        // 0004 LD A,0x08
+      0x32, 0xFC, 0xFF,  // 0006 LD (0xFFFC),A    cartridge RAM into slot 2
+      0xAF,              // 0009 XOR A
+      0x32, 0x00, 0xC0,  // 000A LD (0xC000),A
+      0xDB, 0xDC,        // 000D IN A,(0xDC)
+      0x6F,              // 000F LD L,A
+      0x26, 0x80,        // 0010 LD H,0x80
+      0x36, 0x01,        // 0012 LD (HL),1
+      0xDB, 0xDD,        // 0014 IN A,(0xDD)
+      0x6F,              // 0016 LD L,A
+      0x26, 0x81,        // 0017 LD H,0x81
+      0x36, 0x01,        // 0019 LD (HL),1
+      0x18, 0xF0,        // 001B JR 0x000D
   };
   const unsigned char nmi_handler[] = {
       0xF5,              // 0066 PUSH AF

@@ -39,10 +39,19 @@ class Scheduler : public testing::Test {
   }
 };
 
-TEST_F(Scheduler, FrameLengthAndPauseLineFollowTheCountry) {
-  for (int japan = 0; japan < 2; japan++) {
-    SCOPED_TRACE(japan);
-    country = japan;
+// Lines per frame follow the console's video system, whatever the TV type paces at.
+TEST_F(Scheduler, FrameLengthAndPauseLineFollowTheConsole) {
+  struct Case {
+    int console;
+    int tv;
+    int lines;
+  };
+  const Case cases[] = {{console_europe, 0, 312}, {console_europe, 1, 312}, {console_japan, 0, 262},
+                        {console_japan, 2, 262},  {console_america, 1, 262}, {console_america, 0, 262}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "console " << c.console << " tv " << c.tv);
+    country = c.console;
+    tv_type = c.tv;
     input_keyboard_state[input_key_space] = 0x80;
     input_pause_latch = 0;
     int pause_line = -1, frame_end_line = -1;
@@ -53,12 +62,13 @@ TEST_F(Scheduler, FrameLengthAndPauseLineFollowTheCountry) {
       frame_end_line = line_counter;
       ASSERT_LT(n, 400);
     }
-    EXPECT_EQ(lines_per_frame, japan ? 262 : 312);
-    EXPECT_EQ(frame_end_line, japan ? 261 : 311);
-    EXPECT_EQ(pause_line, japan ? 260 : 310);
+    EXPECT_EQ(lines_per_frame, c.lines);
+    EXPECT_EQ(frame_end_line, c.lines - 1);
+    EXPECT_EQ(pause_line, c.lines - 2);
     sched_line_step();
     EXPECT_EQ(line_counter, 0);
   }
+  tv_type = 2;
 }
 
 TEST_F(Scheduler, PauseHeldGivesOnePressReleaseAndPressGivesAnother) {
