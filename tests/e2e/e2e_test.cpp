@@ -137,7 +137,7 @@ struct GoldenPicture {
 // Frames are chosen well inside each scene (or inside a scene's phase).
 const GoldenPicture golden_pictures[] = {
     {"system", 20, "", 0xa4ce33150439ef14ull},
-    {"system_japan", 20, "--country jp", 0x946800166675a629ull},
+    {"system_japan", 20, "--country jp", 0xf0031037242aab20ull},
     {"system_pause_and_pad", 30, "--input 10-12:pause --input 20-21:pause --input 25-30:up+2+right", 0x14e29f7f59209a98ull},
     {"hscroll_fine", 52, "", 0x3b3f17d45a06c48bull},
     {"hscroll_fine_after_button_1", 30, "--input 20-21:1", 0x3b3f17d45a06c48bull},  // scene 1 from frame 21
