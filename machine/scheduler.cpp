@@ -152,7 +152,7 @@ void machine_reset() {
   snd_reset();
   mem_build_map();
   vdp_tile_cache_clear();
-  memset(work_ram, 0xFF, sizeof work_ram);
+  memset(work_ram, 0x00, sizeof work_ram);
   line_cycle_budget = cycles_per_line;
   memset(vram, 0xFF, sizeof vram);
   line_cycle_carry = 0;

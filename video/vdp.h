@@ -20,6 +20,8 @@ extern int vdp_target_vram;          // nonzero: data port reaches VRAM, zero: C
 extern int vdp_write_setup;          // 0x40 or 0 (1 after reset); carried in save states
 extern uint32_t vdp_name_table;      // offset of the name table in vram
 extern uint32_t vdp_sprite_table;    // offset of the sprite attribute table in vram
+extern uint8_t vdp_read_buffer;      // the VRAM byte the data port reads next (filled by a read
+                                     // setup, each read and each write)
 
 // Ports and registers.
 void vdp_control_write(uint8_t value);

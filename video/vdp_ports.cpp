@@ -18,6 +18,7 @@ int vdp_target_vram;          // nonzero: data port reaches VRAM, zero: CRAM
 int vdp_write_setup;          // bit 6 of the last VRAM setup's second byte
 uint32_t vdp_name_table;      // name table base, a multiple of 0x800
 uint32_t vdp_sprite_table;    // sprite attribute table base, a multiple of 0x100
+uint8_t vdp_read_buffer;      // the VRAM byte the data port reads next
 
 void vdp_control_write(uint8_t value) {
   if (vdp_first_byte_due) {
@@ -41,6 +42,12 @@ void vdp_control_write(uint8_t value) {
       vdp_addr = ((value << 8) + vdp_first_byte) & 0x3FFF;
       vdp_target_vram = 1;
       vdp_write_setup = value & 0x40;
+      // A read setup fetches its byte at once and moves on, so writes that follow it land one
+      // byte further on.
+      if ((value & 0xC0) == 0) {
+        vdp_read_buffer = vram[vdp_addr];
+        vdp_addr = (vdp_addr + 1) & 0x3FFF;
+      }
       break;
   }
 }
@@ -60,6 +67,7 @@ void vdp_data_write(uint8_t value) {
       vram[address] = value;
       vdp_mark_tile_dirty(address >> 5);
     }
+    vdp_read_buffer = value;
     vdp_addr = (address + 1) & 0x3FFF;
     vdp_write_setup = 0;
     return;
@@ -86,9 +94,11 @@ uint8_t vdp_status_read() {
 
 uint8_t vdp_data_read() {
   if (vdp_target_vram) {
-    uint16_t address = vdp_addr & 0x3FFF;
+    const uint8_t value = vdp_read_buffer;
+    const uint16_t address = vdp_addr & 0x3FFF;
+    vdp_read_buffer = vram[address];
     vdp_addr = (address + 1) & 0x3FFF;
-    return vram[address];
+    return value;
   }
   uint16_t index = vdp_cram_addr & 0x1F;
   vdp_cram_addr = (index + 1) & 0x1F;

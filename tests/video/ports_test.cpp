@@ -76,7 +76,7 @@ TEST(VdpPorts, ControlLatch) {
   vdp_control_write(0x99);
   vdp_data_write(0x11);
   vdp_control_write(0x34);
-  vdp_control_write(0x12);
+  vdp_control_write(0x52);
   EXPECT_EQ(vdp_addr, 0x1234);
   EXPECT_EQ(vram[0x0000], 0x11);
 
@@ -84,7 +84,7 @@ TEST(VdpPorts, ControlLatch) {
   vdp_control_write(0x00);
   vdp_status_read();
   vdp_data_read();
-  vdp_control_write(0x0F);
+  vdp_control_write(0x4F);
   EXPECT_EQ(vdp_addr, 0x0F00);
 }
 
@@ -102,11 +102,20 @@ TEST(VdpPorts, DataPortAddressing) {
   EXPECT_EQ(vdp_addr, 0x0000);
   vdp_data_write(0x34);
   EXPECT_EQ(vdp_write_setup, 0);
+  // A read setup fetches its byte at once: reads come from that buffer, one byte behind.
   vdp_control_write(0xFF);
   vdp_control_write(0x3F);
+  EXPECT_EQ(vdp_addr, 0x0000);
   EXPECT_EQ(vdp_data_read(), 0x12);
-  EXPECT_EQ(vdp_data_read(), 0x34) << "no read-ahead: the byte at the address of the read";
-  EXPECT_EQ(vdp_addr, 0x0001);
+  EXPECT_EQ(vdp_data_read(), 0x34);
+  EXPECT_EQ(vdp_addr, 0x0002);
+  // So a write after a read setup lands one byte past the address set, and fills the buffer.
+  vdp_control_write(0x00);
+  vdp_control_write(0x10);
+  vdp_data_write(0x56);
+  EXPECT_EQ(vram[0x1001], 0x56);
+  EXPECT_EQ(vram[0x1000], 0xFF);
+  EXPECT_EQ(vdp_data_read(), 0x56);
 
   // CRAM: index 31 wraps to 0; reads give back the stored byte with bits 6-7.
   vdp_control_write(0x1F);
