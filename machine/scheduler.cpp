@@ -37,6 +37,8 @@ constexpr uint32_t cycles_per_line = 228;
 constexpr int max_skip_countdown = 9;  // at most 8 undrawn frames in a row
 constexpr uint8_t status_frame_irq = 0x80;
 constexpr uint8_t status_line_irq = 0x40;
+constexpr uint16_t power_on_stack = 0xDFF0;  // where the boot ROM leaves SP: games that call
+                                             // before setting it push into work RAM, not the mapper
 
 // A drawn frame waits for its pacing point; the countdown is the frame periods that passed.
 void sched_pace() {
@@ -172,6 +174,7 @@ void machine_reset() {
   line_counter = 0;
   line_irq_counter = 0xFF;
   cpu_reset();
+  cpu_set_register(cpu_reg_sp, power_on_stack);
   vdp_build_expand_tables();
   host_running = 1;
   input_pause_latch = 0;
