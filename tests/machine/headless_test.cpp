@@ -158,6 +158,42 @@ TEST_F(Headless, ScriptedInputReachesThePortsAndPauseEdgesCount) {
   EXPECT_EQ(srm[0x200], 3);  // frames 30-39, 50-59 and 100-150
 }
 
+// Unknown names are a bad command line (2); paths that cannot be written and a game setting that
+// names an unknown board are failed files (1). Either way one line, and nothing else written.
+TEST_F(Headless, BadNamesAndPathsFailBeforeAnythingIsWritten) {
+  write("afile", "x");
+  struct Case {
+    const char* args;
+    int code;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"--console xx rom.sms", 2, "--console is jp, us or eu, not 'xx'"},
+      {"rom.sms --console", 2, "--console needs a value"},
+      {"--mapper sega2 rom.sms", 2, "--mapper is sega, codemasters, korean or none, not 'sega2'"},
+      {"--trace-from 0 --trace t.txt rom.sms", 2, "--trace-from wants a whole number"},
+      {"--trace-frames x --trace t.txt rom.sms", 2, "--trace-frames wants a whole number"},
+      {"--trace no/such/dir/t.txt rom.sms", 1, "cannot write the trace no/such/dir/t.txt"},
+      {"--dump afile rom.sms", 1, "cannot write the dump directory afile"},
+      {"--dump no/such/dir rom.sms", 1, "cannot write the dump directory no/such/dir"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const run_result r = run("--frames 2 " + std::string(c.args));
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_NE(access((dir + "/data").c_str(), F_OK), 0) << "the working directory was made";
+    EXPECT_NE(access((dir + "/t.txt").c_str(), F_OK), 0);
+  }
+  ASSERT_EQ(system(("mkdir -p '" + dir + "/data/vantorix' && echo mapper=bogus > '" + dir + "/data/vantorix/rom.cfg'").c_str()), 0);
+  const run_result r = run("rom.sms");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("rom.cfg: unknown mapper 'bogus'"), std::string::npos) << r.err;
+  EXPECT_EQ(run("--mapper none rom.sms").code, 0) << "the command line wins over the game's setting";
+}
+
 TEST_F(Headless, BenchPrintsOneLine) {
   const run_result r = run("--bench --frames 30 --tv pal --country jp rom.sms");
   ASSERT_TRUE(r.exited);
