@@ -36,8 +36,11 @@ bool key_line(const char* line, size_t length, const char* key, const char** val
   const size_t key_length = strlen(key);
   const char* end = line + length;
   while (line < end && (*line == ' ' || *line == '\t')) line++;
-  if (size_t(end - line) <= key_length || strncmp(line, key, key_length) != 0 || line[key_length] != '=') return false;
-  const char* v = line + key_length + 1;
+  if (size_t(end - line) <= key_length || strncmp(line, key, key_length) != 0) return false;
+  const char* v = line + key_length;
+  while (v < end && (*v == ' ' || *v == '\t')) v++;
+  if (v == end || *v != '=') return false;
+  v++;
   while (v < end && (*v == ' ' || *v == '\t')) v++;
   while (end > v && (end[-1] == ' ' || end[-1] == '\t' || end[-1] == '\r')) end--;
   *value = v;
