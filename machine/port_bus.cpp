@@ -1,33 +1,14 @@
 #include "machine/port_bus.h"
 
 #include "machine/scheduler.h"
-#include "machine/trace.h"
 #include "sound/psg.h"
 #include "video/vdp.h"
 
 uint8_t joypad_dc = 0xFF;  // active-low: sampled at line 192
 uint8_t joypad_dd = 0xFF;  // active-low: sampled at line 192; bits 7 and 6 also the region answer
 
-namespace {
-uint8_t port_in(uint16_t port) {
-  switch (port & 0xFF) {
-    case 0x7E: return vdp_v_counter();
-    case 0x7F: return vdp_h_counter();
-    case 0xBE: return vdp_data_read();
-    case 0xBD:
-    case 0xBF: return vdp_status_read();
-    case 0xDC:
-    case 0xC0: return joypad_dc;
-    case 0xDD:
-    case 0xC1: return joypad_dd;
-    default: return 0xFF;
-  }
-}
-}  // namespace
-
 // Only the exact low-byte port numbers decode; no mirrors.
 void io_port_out(uint16_t port, uint8_t value) {
-  if (trace_active) trace_port_out(port, value);
   switch (port & 0xFF) {
     case 0x3F: io_control_write(value); break;
     case 0x7E:
@@ -40,9 +21,18 @@ void io_port_out(uint16_t port, uint8_t value) {
 }
 
 uint8_t io_port_in(uint16_t port) {
-  const uint8_t value = port_in(port);
-  if (trace_active) trace_port_in(port, value);
-  return value;
+  switch (port & 0xFF) {
+    case 0x7E: return vdp_v_counter();
+    case 0x7F: return vdp_h_counter();
+    case 0xBE: return vdp_data_read();
+    case 0xBD:
+    case 0xBF: return vdp_status_read();
+    case 0xDC:
+    case 0xC0: return joypad_dc;
+    case 0xDD:
+    case 0xC1: return joypad_dd;
+    default: return 0xFF;
+  }
 }
 
 // With both TR lines set to input (bits 0 and 2), an export console echoes the TH output levels

@@ -167,7 +167,8 @@ void machine_reset() {
   vdp_sprite_table = 0x3F00;
   vdp_addr = 0;
   vdp_cram_addr = 0;
-  static constexpr uint8_t reset_regs[11] = {0x00, 0x60, 0x0E, 0x00, 0x00, 0x7F, 0x00, 0x00, 0x00, 0x00, 0xFF};
+  // Register 0 selects mode 4, the mode the boot ROM leaves the chip in.
+  static constexpr uint8_t reset_regs[11] = {0x04, 0x60, 0x0E, 0x00, 0x00, 0x7F, 0x00, 0x00, 0x00, 0x00, 0xFF};
   memcpy(vdp_regs, reset_regs, sizeof reset_regs);
   vdp_display_mode = 0;
   vdp_status = 0;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "machine/cpu_core.h"
+#include "machine/port_bus.h"
 #include "machine/scheduler.h"
 
 bool trace_active;                  // the current frame is traced
@@ -30,12 +31,15 @@ int stamp(char* out, size_t size) {
   return snprintf(out, size, "%6d %3d %3u ", current_frame, line_counter, cycle);
 }
 
+void install_port_handlers();
+
 void stop_at_limit() {
   char text[128];
   const int n = snprintf(text, sizeof text, "trace stopped: the file reached its limit of %" PRId64 " bytes\n", trace_limit);
   if (fwrite(text, 1, size_t(n), trace_file) != size_t(n)) trace_failed = true;
   trace_limited = true;
   trace_active = false;
+  install_port_handlers();
 }
 
 void emit(const char* text, size_t length) {
@@ -89,6 +93,25 @@ void on_interrupt(int nmi, uint16_t from, uint16_t to, int in_run) {
   if (in_step && in_run) note_instruction_start(to);
 }
 
+// The port handlers while a frame is traced: the bus's own, with a line for each access.
+uint8_t traced_port_in(uint16_t port) {
+  const uint8_t value = io_port_in(port);
+  trace_port_in(port, value);
+  return value;
+}
+
+void traced_port_out(uint16_t port, uint8_t value) {
+  trace_port_out(port, value);
+  io_port_out(port, value);
+}
+
+// Traced frames go through the handlers above, the others straight to the bus, so an untraced
+// port access costs nothing more.
+void install_port_handlers() {
+  cpu_port_in_handler(trace_active ? traced_port_in : io_port_in);
+  cpu_port_out_handler(trace_active ? traced_port_out : io_port_out);
+}
+
 void instruction_line(bool halted) {
   char line[max_line];
   int n = snprintf(line, sizeof line, "%6d %3d %3u %04X ", current_frame, line_counter, step_cycle, step_pc);
@@ -131,6 +154,7 @@ int trace_open(const char* path, int from_frame, int frames) {
 int trace_close() {
   trace_active = false;
   cpu_interrupt_hook = nullptr;
+  install_port_handlers();
   if (!trace_file) return 0;
   flush_events();
   if (fclose(trace_file) != 0) trace_failed = true;
@@ -142,6 +166,7 @@ void trace_frame_begin(int frame) {
   current_frame = frame;
   trace_active = trace_file && !trace_limited && frame >= first_frame && frame < end_frame;
   cpu_interrupt_hook = trace_active ? on_interrupt : nullptr;
+  install_port_handlers();
 }
 
 // The cycles into the line that the ports and the sound log read are line_cycle_carry plus the

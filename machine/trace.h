@@ -6,7 +6,7 @@
 #include <cstdint>
 
 extern bool trace_active;      // the current frame is traced: the scheduler steps the CPU through
-                               // trace_execute and the buses report their accesses
+                               // trace_execute, the ports and the mapper report their accesses
 extern int64_t trace_limit;    // the most bytes the file may hold (256 MiB unless changed)
 extern bool trace_limited;     // the limit was reached: later lines were not written
 extern bool trace_failed;      // a write failed (disk full, say)
@@ -15,7 +15,9 @@ extern bool trace_failed;      // a write failed (disk full, say)
 // 0, or -1 with errno set when the file cannot be written.
 int trace_open(const char* path, int from_frame, int frames);
 int trace_close();                   // 0, or -1 when the file could not be written whole
-void trace_frame_begin(int frame);   // before frame number frame (counted from 1) runs
+// Before frame number frame (counted from 1) runs; installs the port handlers that report
+// (a machine reset inside a traced frame puts the plain ones back until the next frame).
+void trace_frame_begin(int frame);
 int trace_execute(int budget);       // cpu_execute one instruction at a time, with a line each
 void trace_port_in(uint16_t port, uint8_t value);
 void trace_port_out(uint16_t port, uint8_t value);

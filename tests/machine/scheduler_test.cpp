@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "machine/cpu_core.h"
+#include "machine/memory.h"
 #include "media/rom.h"
 #include "shell/display.h"
 #include "shell/input.h"
@@ -189,7 +191,7 @@ TEST_F(Scheduler, ResetRestoresTheMachineButKeepsSettingsAndMapper) {
   host_running = 0;
   const int frames = frames_completed;
   machine_reset();
-  const uint8_t expected_regs[16] = {0x00, 0x60, 0x0E, 0x00, 0x00, 0x7F, 0x00, 0x00,
+  const uint8_t expected_regs[16] = {0x04, 0x60, 0x0E, 0x00, 0x00, 0x7F, 0x00, 0x00,
                                      0x00, 0x00, 0xFF, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA};
   EXPECT_EQ(memcmp(vdp_regs, expected_regs, 16), 0);
   EXPECT_EQ(cram[3], 0x15);
@@ -209,6 +211,11 @@ TEST_F(Scheduler, ResetRestoresTheMachineButKeepsSettingsAndMapper) {
   EXPECT_EQ(vdp_name_table, 0x3800u);
   EXPECT_EQ(vdp_sprite_table, 0x3F00u);
   for (uint8_t b : vram) ASSERT_EQ(b, 0xFF);
+  // As the boot ROM leaves the console: SP near the top of work RAM, work RAM cleared.
+  EXPECT_EQ(cpu_register(cpu_reg_pc), 0u);
+  EXPECT_EQ(cpu_register(cpu_reg_sp), 0xDFF0u);
+  EXPECT_EQ(cpu_register(cpu_reg_iff1), 0u);
+  for (uint8_t b : work_ram) ASSERT_EQ(b, 0x00);
   rom_image = nullptr;
   rom_page_count = 0;
 }
