@@ -132,16 +132,16 @@ void apply_machine(const uint8_t* buffer) {
   vdp_rebuild_tiles();
 }
 
-// Reads the whole file when its size is exactly size bytes. 0, or -1 with errno set
-// (ENOENT for a missing file, EINVAL for a wrong size).
-int read_exact(const char* file, uint8_t* data, size_t size, size_t* found) {
+// Reads at most capacity bytes of the file into data; the byte count, or -1 with errno set.
+// A file longer than capacity reports capacity + 1, so it can be told from one that fits.
+ssize_t read_up_to(const char* file, uint8_t* data, size_t capacity) {
   int fd = open(file, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return -1;
   size_t total = 0;
   uint8_t extra;
-  while (total <= size) {  // one byte past size is enough to know the file is too long
-    uint8_t* into = total < size ? data + total : &extra;
-    ssize_t done = read(fd, into, total < size ? size - total : 1);
+  while (total <= capacity) {
+    uint8_t* into = total < capacity ? data + total : &extra;
+    ssize_t done = read(fd, into, total < capacity ? capacity - total : 1);
     if (done < 0 && errno == EINTR) continue;
     if (done < 0) {
       int saved_errno = errno;
@@ -153,26 +153,43 @@ int read_exact(const char* file, uint8_t* data, size_t size, size_t* found) {
     total += size_t(done);
   }
   close(fd);
-  *found = total;
-  if (total != size) {
-    errno = EINVAL;
-    return -1;
-  }
-  return 0;
+  return ssize_t(total);
 }
 
 }  // namespace
 
 size_t state_file_size() { return cpu_context_size() + state_machine_size; }
 
+size_t state_size() { return state_file_size(); }
+
+bool state_save_to_memory(uint8_t* out, size_t size) {
+  if (size < state_size()) return false;
+  store_machine(out);
+  return true;
+}
+
+bool state_load_from_memory(const uint8_t* in, size_t size, char* error, size_t error_size) {
+  const size_t expected = state_size();
+  if (size != expected) {
+    snprintf(error, error_size, "%zu bytes, expected %zu", size, expected);
+    return false;
+  }
+  if (int line = line_counter_in_file(in); line < 0 || line > highest_line) {
+    snprintf(error, error_size, "line %d is outside the frame", line);
+    return false;
+  }
+  apply_machine(in);
+  return true;
+}
+
 int state_save_file(const char* file) {
-  size_t size = state_file_size();
+  size_t size = state_size();
   uint8_t* buffer = static_cast<uint8_t*>(malloc(size));
   if (!buffer) {
     fprintf(stderr, "vantorix: cannot save state %s: out of memory\n", file);
     return -1;
   }
-  store_machine(buffer);
+  state_save_to_memory(buffer, size);
   int result = file_replace(file, buffer, size);
   if (result != 0) fprintf(stderr, "vantorix: cannot save state %s: %s\n", file, strerror(errno));
   free(buffer);
@@ -180,29 +197,23 @@ int state_save_file(const char* file) {
 }
 
 int state_load_file(const char* file) {
-  size_t size = state_file_size();
-  uint8_t* buffer = static_cast<uint8_t*>(malloc(size));
+  size_t capacity = state_size();
+  uint8_t* buffer = static_cast<uint8_t*>(malloc(capacity));
   if (!buffer) {
     fprintf(stderr, "vantorix: cannot load state %s: out of memory\n", file);
     return -1;
   }
-  size_t found = 0;
-  int result = read_exact(file, buffer, size, &found);
-  if (result != 0) {
-    if (errno == EINVAL) {
-      if (found > size) {
-        fprintf(stderr, "vantorix: state %s not loaded: longer than %zu bytes\n", file, size);
-      } else {
-        fprintf(stderr, "vantorix: state %s not loaded: %zu bytes, expected %zu\n", file, found, size);
-      }
-    } else if (errno != ENOENT) {
-      fprintf(stderr, "vantorix: cannot load state %s: %s\n", file, strerror(errno));
-    }
-  } else if (int line = line_counter_in_file(buffer); line < 0 || line > highest_line) {
-    fprintf(stderr, "vantorix: state %s not loaded: line %d is outside the frame\n", file, line);
-    result = -1;
+  int result = -1;
+  const ssize_t found = read_up_to(file, buffer, capacity);
+  char why[160];
+  if (found < 0) {
+    if (errno != ENOENT) fprintf(stderr, "vantorix: cannot load state %s: %s\n", file, strerror(errno));
+  } else if (size_t(found) > capacity) {
+    fprintf(stderr, "vantorix: state %s not loaded: longer than %zu bytes\n", file, capacity);
+  } else if (!state_load_from_memory(buffer, size_t(found), why, sizeof why)) {
+    fprintf(stderr, "vantorix: state %s not loaded: %s\n", file, why);
   } else {
-    apply_machine(buffer);
+    result = 0;
   }
   free(buffer);
   return result;

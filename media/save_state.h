@@ -14,9 +14,18 @@
 // A load takes a file of exactly this size or changes nothing.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 
 inline constexpr size_t state_machine_size = 24724;  // bytes after the CPU context
 size_t state_file_size();                            // cpu_context_size() + state_machine_size
+
+// The state as bytes in memory, for files, slots, rewind and front ends. state_size() is the
+// same for every call while one game is loaded. A save fails only when size is too small.
+// A load takes state_size() bytes (or a state of the older, shorter layout) or changes nothing;
+// on failure error holds a sentence saying why (cut to error_size bytes).
+size_t state_size();
+bool state_save_to_memory(uint8_t* out, size_t size);
+bool state_load_from_memory(const uint8_t* in, size_t size, char* error, size_t error_size);
 
 // The file is build_file_name(path, ".sav", directory); directory nullptr: beside the ROM.
 void state_save(const char* path, const char* directory);
