@@ -57,9 +57,6 @@ struct input_rule {
 
 struct headless_options {
   int frames = 600;
-  int console = console_europe;
-  int tv_type = 0;
-  int mapper = -1;  // -1: the game's setting or what the image shows
   bool bench = false;
   bool audio = false;
   const char* rom = nullptr;
@@ -140,7 +137,15 @@ int parse_input_rule(const char* text) {
   return 0;
 }
 
+bool is_machine_option(const char* arg) {
+  return strcmp(arg, "--console") == 0 || strcmp(arg, "--country") == 0 || strcmp(arg, "--tv") == 0 ||
+         strcmp(arg, "--mapper") == 0;
+}
+
 int parse_options(int argc, char** argv) {
+  country = console_europe;
+  tv_type = 0;
+  rom_mapper_override = -1;
   for (int i = 1; i < argc; i++) {
     const char* arg = argv[i];
     const bool has_value = i + 1 < argc;
@@ -160,25 +165,8 @@ int parse_options(int argc, char** argv) {
       options.frames = int(frames);
     } else if (strcmp(arg, "--help") == 0) {
       options.help = true;
-    } else if (strcmp(arg, "--country") == 0) {
-      if (needs_value() != 0) return -1;
-      if (strcmp(value, "eu") != 0 && strcmp(value, "jp") != 0) return usage_error("--country is eu or jp, not '%s'", value);
-      options.console = strcmp(value, "jp") == 0 ? console_japan : console_europe;
-    } else if (strcmp(arg, "--console") == 0) {
-      if (needs_value() != 0) return -1;
-      if (strcmp(value, "jp") == 0) {
-        options.console = console_japan;
-      } else if (strcmp(value, "us") == 0) {
-        options.console = console_america;
-      } else if (strcmp(value, "eu") == 0) {
-        options.console = console_europe;
-      } else {
-        return usage_error("--console is jp, us or eu, not '%s'", value);
-      }
-    } else if (strcmp(arg, "--mapper") == 0) {
-      if (needs_value() != 0) return -1;
-      options.mapper = mem_mapper_from_name(value);
-      if (options.mapper < 0) return usage_error("--mapper is sega, codemasters, korean or none, not '%s'", value);
+    } else if (is_machine_option(arg)) {
+      if (needs_value() != 0 || headless_machine_option(arg, value) != 1) return -1;
     } else if (strcmp(arg, "--trace") == 0) {
       if (needs_value() != 0) return -1;
       options.trace = value;
@@ -191,17 +179,6 @@ int parse_options(int argc, char** argv) {
     } else if (strcmp(arg, "--dump") == 0) {
       if (needs_value() != 0) return -1;
       options.dump = value;
-    } else if (strcmp(arg, "--tv") == 0) {
-      if (needs_value() != 0) return -1;
-      if (strcmp(value, "pal") == 0) {
-        options.tv_type = 0;
-      } else if (strcmp(value, "ntsc") == 0) {
-        options.tv_type = 1;
-      } else if (strcmp(value, "alien") == 0) {
-        options.tv_type = 2;
-      } else {
-        return usage_error("--tv is pal, ntsc or alien, not '%s'", value);
-      }
     } else if (strcmp(arg, "--input") == 0) {
       if (needs_value() != 0 || parse_input_rule(value) != 0) return -1;
     } else if (strcmp(arg, "--screenshot") == 0) {
@@ -263,6 +240,38 @@ const char* file_name_part(const char* path) {
 }
 }  // namespace
 
+int headless_machine_option(const char* arg, const char* value) {
+  struct choice {
+    const char* option;
+    const char* name;
+    int* setting;
+    int value;
+  };
+  static const choice choices[] = {
+      {"--console", "jp", &country, console_japan},     {"--console", "us", &country, console_america},
+      {"--console", "eu", &country, console_europe},    {"--country", "eu", &country, console_europe},
+      {"--country", "jp", &country, console_japan},     {"--tv", "pal", &tv_type, 0},
+      {"--tv", "ntsc", &tv_type, 1},                    {"--tv", "alien", &tv_type, 2},
+      {"--mapper", "sega", &rom_mapper_override, mem_mapper_sega},
+      {"--mapper", "codemasters", &rom_mapper_override, mem_mapper_codemasters},
+      {"--mapper", "korean", &rom_mapper_override, mem_mapper_korean},
+      {"--mapper", "none", &rom_mapper_override, mem_mapper_none},
+  };
+  if (!is_machine_option(arg)) return 0;
+  for (const choice& c : choices) {
+    if (strcmp(c.option, arg) == 0 && strcmp(c.name, value) == 0) {
+      *c.setting = c.value;
+      return 1;
+    }
+  }
+  const char* names = strcmp(arg, "--console") == 0   ? "jp, us or eu"
+                      : strcmp(arg, "--country") == 0 ? "eu or jp"
+                      : strcmp(arg, "--tv") == 0      ? "pal, ntsc or alien"
+                                                      : "sega, codemasters, korean or none";
+  fprintf(stderr, "vantorix: %s is %s, not '%s'\n", arg, names, value);
+  return -1;
+}
+
 void headless_usage(FILE* out) {
   fputs(usage_text, out);
 }
@@ -279,9 +288,7 @@ int headless_main(int argc, char** argv) {
     return report_errno("write the trace", options.trace);
   }
   if (host_dirs_init() != 0) return report("create the working directory under", "$XDG_DATA_HOME or $HOME");
-  country = options.console;
-  rom_mapper_override = options.mapper;
-  tv_type = options.bench ? 2 : options.tv_type;
+  if (options.bench) tv_type = 2;
   if (options.audio) {
     snd_enabled = snd_init();
     if (!snd_enabled) return report("open", "the sound device");

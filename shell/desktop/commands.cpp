@@ -130,6 +130,12 @@ void host_menu_init() {
   }
 }
 
+void host_menu_show_machine() {
+  select_console(country);
+  const int tv_ids[3] = {40021, 40022, 40025};
+  if (tv_type >= 0 && tv_type < 3) select_tv_type(tv_type, tv_ids[tv_type]);
+}
+
 int host_menu_checked(int id) {
   int index = id - first_command;
   return index >= 0 && index < command_span ? menu_checks[index] : 0;

@@ -25,6 +25,7 @@
 #include "shell/desktop/settings.h"
 #include "shell/desktop/window.h"
 #include "shell/display.h"
+#include "shell/headless.h"
 #include "shell/input.h"
 #include "shell/platform.h"
 #include "sound/psg.h"
@@ -307,7 +308,14 @@ void host_modal_end() {
 int desktop_main(int argc, char** argv) {
   const char* rom_argument = nullptr;
   for (int i = 1; i < argc; i++) {
-    if (argv[i][0] != '-') rom_argument = argv[i];
+    const char* value = i + 1 < argc ? argv[i + 1] : "";
+    const int machine = headless_machine_option(argv[i], value);
+    if (machine < 0) return 2;
+    if (machine > 0) {
+      i++;
+    } else if (argv[i][0] != '-') {
+      rom_argument = argv[i];
+    }
   }
   host_dirs_init();
   host_settings_open();
@@ -331,6 +339,7 @@ int desktop_main(int argc, char** argv) {
   set_title(host_title());
   host_menu_init();
   host_menu_check(40013, vdp_sprite_limit);
+  host_menu_show_machine();
   input_wait_redraw = show_ui;
   SDL_ShowWindow(host_main_window);
   SDL_RaiseWindow(host_main_window);
