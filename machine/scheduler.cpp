@@ -156,7 +156,7 @@ void machine_reset() {
   vdp_tile_cache_clear();
   memset(work_ram, 0x00, sizeof work_ram);
   line_cycle_budget = cycles_per_line;
-  memset(vram, 0xFF, sizeof vram);
+  memset(vram, 0x00, sizeof vram);  // as the tile cache was just cleared: the two agree
   line_cycle_carry = 0;
   joypad_dd = 0xFF;
   joypad_dc = 0xFF;

@@ -210,7 +210,7 @@ TEST_F(Scheduler, ResetRestoresTheMachineButKeepsSettingsAndMapper) {
   EXPECT_EQ(frames_completed, frames);
   EXPECT_EQ(vdp_name_table, 0x3800u);
   EXPECT_EQ(vdp_sprite_table, 0x3F00u);
-  for (uint8_t b : vram) ASSERT_EQ(b, 0xFF);
+  for (uint8_t b : vram) ASSERT_EQ(b, 0x00);
   // As the boot ROM leaves the console: SP near the top of work RAM, work RAM cleared.
   EXPECT_EQ(cpu_register(cpu_reg_pc), 0u);
   EXPECT_EQ(cpu_register(cpu_reg_sp), 0xDFF0u);

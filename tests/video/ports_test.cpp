@@ -90,10 +90,10 @@ TEST(VdpPorts, ControlLatch) {
 
 TEST(VdpPorts, DataPortAddressing) {
   video_test_reset();
-  // After reset every VRAM byte reads 0xFF.
+  // After reset every VRAM byte reads 0x00.
   vdp_control_write(0x00);
   vdp_control_write(0x2A);
-  EXPECT_EQ(vdp_data_read(), 0xFF);
+  EXPECT_EQ(vdp_data_read(), 0x00);
 
   // Writes and reads advance and wrap at the top of VRAM.
   vdp_control_write(0xFF);
@@ -114,7 +114,7 @@ TEST(VdpPorts, DataPortAddressing) {
   vdp_control_write(0x10);
   vdp_data_write(0x56);
   EXPECT_EQ(vram[0x1001], 0x56);
-  EXPECT_EQ(vram[0x1000], 0xFF);
+  EXPECT_EQ(vram[0x1000], 0x00);
   EXPECT_EQ(vdp_data_read(), 0x56);
 
   // CRAM: index 31 wraps to 0; reads give back the stored byte with bits 6-7.
