@@ -85,6 +85,16 @@ TEST_F(Inspect, TraceShowsInstructionsInterruptsAndPorts) {
   EXPECT_TRUE(frame2);
 }
 
+// Stepping one instruction at a time for the trace runs the machine exactly as a plain run does.
+TEST_F(Inspect, TracingChangesNothing) {
+  ASSERT_EQ(run("--frames 30 --input 0-8:2 --save-state plain.sav"), 0) << slurp(dir + "/err.txt");
+  ASSERT_EQ(system(("rm -rf '" + dir + "/data'").c_str()), 0);  // the cartridge counts its starts
+  ASSERT_EQ(run("--frames 30 --input 0-8:2 --trace t.txt --trace-from 10 --save-state traced.sav"), 0);
+  const std::string plain = slurp(dir + "/plain.sav");
+  ASSERT_FALSE(plain.empty());
+  EXPECT_TRUE(plain == slurp(dir + "/traced.sav"));
+}
+
 TEST(Trace, StopsAtItsSizeLimitWithALastLine) {
   char pattern[] = "/tmp/vantorix-trace-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
