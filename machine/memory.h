@@ -18,6 +18,10 @@ inline constexpr int mem_mapper_korean = 2;       // writes to 0xA000 page slot 
 inline constexpr int mem_mapper_none = 3;         // pages 0, 1, 2 fixed; no cartridge RAM
 inline constexpr int mem_mapper_count = 4;
 
+
+extern uint8_t* rom_image;            // rom_page_count pages of 16 KB (filled by rom_load), or nullptr
+extern int rom_page_count;
+extern int rom_bank_mask;             // smallest power of two >= rom_page_count, minus 1
 extern uint8_t work_ram[8192];        // 0xC000-0xDFFF, mirrored at 0xE000-0xFFFF
 extern uint8_t cart_ram[32768];       // two 16 KB pages of battery-backed RAM
 extern uint8_t* cart_ram_page;        // the selected page: cart_ram or cart_ram + 16384

@@ -5,24 +5,19 @@
 #include <cstring>
 
 #include "machine/cpu_core.h"
+#include "machine/host.h"
 #include "machine/memory.h"
 #include "machine/port_bus.h"
 #include "machine/trace.h"
-#include "media/rom.h"
-#include "shell/display.h"
-#include "shell/input.h"
-#include "shell/platform.h"
 #include "sound/psg.h"
 #include "sound/sound_output.h"
+#include "video/frame_surface.h"
 #include "video/vdp.h"
 
 uint32_t line_cycle_budget;  // 0 until the first machine_reset, then 228
-uint32_t line_cycle_carry;   // cycles already run into the coming line
-int line_counter;            // 0 to last_line
 int lines_per_frame;         // 262 or 312, from the console's video system at every step
 int last_line;               // lines_per_frame - 1
 int line_irq_counter;        // VDP line-interrupt down-counter
-int sched_draw_frame;        // 1: this frame is drawn and presented
 int frame_skip_countdown;    // frames until the next drawn and paced frame
 int64_t frame_start_ticks;   // counter at the last pacing point
 int64_t fps_start_ticks;     // counter at the start of the frame-rate interval
@@ -30,21 +25,29 @@ int fps_frame_count;         // frames drawn in the frame-rate interval
 int frames_completed;        // since program start; never reset
 int tv_type;                 // 0 PAL, 1 NTSC, 2 ALIEN
 int country;                 // console_europe, console_japan or console_america
+int sched_unthrottled;       // 1: fast forward, or a headless run off the clock
 uint64_t sched_cycles_run;   // CPU cycles executed since program start
 
 namespace {
 constexpr uint32_t cycles_per_line = 228;
 constexpr int max_skip_countdown = 9;  // at most 8 undrawn frames in a row
+constexpr int64_t pace_poll_fraction = 2000;  // the last 1/2000 s before a pacing point is polled
 constexpr uint8_t status_frame_irq = 0x80;
 constexpr uint8_t status_line_irq = 0x40;
 constexpr uint16_t power_on_stack = 0xDFF0;  // where the boot ROM leaves SP: games that call
                                              // before setting it push into work RAM, not the mapper
 
 // A drawn frame waits for its pacing point; the countdown is the frame periods that passed.
+// The wait sleeps until shortly before the point and polls the clock only for the rest, so
+// it costs next to no processor time and still ends on time: a sleep wakes up to a few
+// hundred microseconds late.
 void sched_pace() {
   int64_t elapsed = sched_elapsed_ticks();
-  if (tv_type == 0 || tv_type == 1) {
+  if ((tv_type == 0 || tv_type == 1) && !sched_unthrottled) {
     const int64_t ticks_per_frame = host_counter_frequency / (tv_type == 0 ? 50 : 60);
+    const int64_t poll_ticks = host_counter_frequency / pace_poll_fraction;
+    if (elapsed < ticks_per_frame - poll_ticks) host_sleep_until(frame_start_ticks + ticks_per_frame - poll_ticks);
+    elapsed = sched_elapsed_ticks();
     int64_t periods = elapsed / ticks_per_frame;
     while (periods < 1) {
       elapsed = sched_elapsed_ticks();

@@ -8,7 +8,7 @@
 #include "machine/memory.h"
 #include "media/file_replace.h"
 #include "media/rom.h"
-#include "shell/platform.h"
+#include "machine/host.h"
 
 namespace {
 constexpr size_t max_file = 4096;  // far more than the file needs; longer files are refused

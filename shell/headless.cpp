@@ -18,31 +18,6 @@
 #include "sound/sound_output.h"
 
 namespace {
-constexpr const char* usage_text =
-    "usage: vantorix [ROM]                      the window\n"
-    "       vantorix --headless [OPTION]... ROM  no window, no sound device\n"
-    "\n"
-    "  --frames N            frames to run (600); counted from 1 after the reset\n"
-    "  --console jp|us|eu    Japan (NTSC), America (export NTSC) or Europe (export PAL, the default)\n"
-    "  --country eu|jp       the same as --console eu or --console jp\n"
-    "  --tv pal|ntsc|alien   pacing: 50 Hz, 60 Hz or unthrottled (pal)\n"
-    "  --mapper sega|codemasters|korean|none   the cartridge board (normally the game's setting\n"
-    "                        or what the image shows)\n"
-    "  --input FIRST-LAST[/PERIOD]:BUTTON[+BUTTON...]   hold up, down, left, right, 1, 2 or pause\n"
-    "  --screenshot FILE     the last frame as a bitmap\n"
-    "  --wav FILE            the sound of the run\n"
-    "  --audio               play through the sound device\n"
-    "  --bench               unthrottled, with a speed report\n"
-    "  --save-state FILE     after the last frame;  --load-state FILE  before the first\n"
-    "  --trace FILE          one line per instruction: frame, line, cycle in the line, PC, bytes,\n"
-    "                        mnemonic, registers after it; and a line for each interrupt, port\n"
-    "                        access and mapper write (at most 256 MiB)\n"
-    "  --trace-from FRAME    the first frame traced (1);  --trace-frames N  how many (all)\n"
-    "  --dump DIR            after the last frame: work_ram.bin, cart_ram.bin, vram.bin, cram.bin,\n"
-    "                        cpu.txt, vdp.txt, mapper.txt\n"
-    "  --help                this text\n"
-    "\n"
-    "Exit codes: 2 a bad command line, 1 a failed load or a file that could not be written.\n";
 constexpr int max_frames = 1000000000;
 constexpr int max_input_rules = 64;
 constexpr int max_rule_keys = 7;
@@ -59,6 +34,7 @@ struct headless_options {
   int frames = 600;
   bool bench = false;
   bool audio = false;
+  bool realtime = false;
   const char* rom = nullptr;
   const char* screenshot = nullptr;
   const char* wav = nullptr;
@@ -68,7 +44,6 @@ struct headless_options {
   int trace_from = 1;
   int trace_frames = max_frames;
   const char* dump = nullptr;
-  bool help = false;
 };
 
 headless_options options;                 // the parsed command line
@@ -157,14 +132,14 @@ int parse_options(int argc, char** argv) {
       options.bench = true;
     } else if (strcmp(arg, "--audio") == 0) {
       options.audio = true;
+    } else if (strcmp(arg, "--realtime") == 0) {
+      options.realtime = true;
     } else if (strcmp(arg, "--frames") == 0) {
       if (needs_value() != 0) return -1;
       char* end;
       const long frames = parse_count(value, &end);
       if (frames < 0 || *end != '\0') return usage_error("--frames wants a whole number up to 1000000000, not '%s'", value);
       options.frames = int(frames);
-    } else if (strcmp(arg, "--help") == 0) {
-      options.help = true;
     } else if (is_machine_option(arg)) {
       if (needs_value() != 0 || headless_machine_option(arg, value) != 1) return -1;
     } else if (strcmp(arg, "--trace") == 0) {
@@ -201,7 +176,6 @@ int parse_options(int argc, char** argv) {
       options.rom = arg;
     }
   }
-  if (options.help) return 0;
   if (!options.rom) return usage_error("%s", "no ROM given");
   return 0;
 }
@@ -272,16 +246,8 @@ int headless_machine_option(const char* arg, const char* value) {
   return -1;
 }
 
-void headless_usage(FILE* out) {
-  fputs(usage_text, out);
-}
-
 int headless_main(int argc, char** argv) {
   if (parse_options(argc, argv) != 0) return 2;
-  if (options.help) {
-    headless_usage(stdout);
-    return 0;
-  }
   // Paths that cannot be written fail before anything else is written.
   if (options.dump && dump_prepare(options.dump) != 0) return report_errno("write the dump directory", options.dump);
   if (options.trace && trace_open(options.trace, options.trace_from, options.trace_frames) != 0) {
@@ -289,6 +255,8 @@ int headless_main(int argc, char** argv) {
   }
   if (host_dirs_init() != 0) return report("create the working directory under", "$XDG_DATA_HOME or $HOME");
   if (options.bench) tv_type = 2;
+  // Off the clock unless someone listens or asks for it; the TV type still gives the paced rate.
+  sched_unthrottled = options.bench || !(options.audio || options.realtime);
   if (options.audio) {
     snd_enabled = snd_init();
     if (!snd_enabled) return report("open", "the sound device");

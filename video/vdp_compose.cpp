@@ -2,7 +2,7 @@
 // is drawn into the frame surface (game screen or tile viewer), or, for a line that is not
 // drawn, only its sprite collisions are detected. Also the tile viewer itself.
 #include "machine/scheduler.h"
-#include "shell/display.h"
+#include "video/frame_surface.h"
 #include "video/vdp.h"
 
 int vdp_display_mode;      // 0 game screen, 1 tile viewer; reset to 0

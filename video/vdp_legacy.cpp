@@ -1,7 +1,7 @@
 // The video chip's older picture modes (register 0 bit 2, M4, clear), as games written for the
 // earlier consoles use them: Graphic I and Graphic II, with their 32 sprites of one colour each,
 // in the chip's fixed palette of 15 colours. Text and multicolour modes draw the backdrop.
-#include "shell/display.h"
+#include "video/frame_surface.h"
 #include "video/vdp.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // port into VRAM and colour RAM, the status byte and the beam counters.
 #include "machine/cpu_core.h"
 #include "machine/scheduler.h"
-#include "shell/display.h"
+#include "video/frame_surface.h"
 #include "video/vdp.h"
 
 uint8_t vram[16384];          // tile patterns, name table, sprite attribute table

@@ -1,21 +1,73 @@
-// Vantorix: the process entry. "--headless" anywhere on the command line runs without a window.
+// Vantorix: the process entry. "--help" and "--version" answer at once; "--headless" anywhere
+// on the command line runs without a window.
 #include <cstdio>
 #include <cstring>
 
 #include "shell/headless.h"
+#include "shell/platform.h"
 #ifdef VANTORIX_DESKTOP
 #include "shell/desktop/desktop.h"
 #endif
 
+namespace {
+constexpr const char* usage_text =
+    "Usage: vantorix [--frame-times FILE] [--console jp|us|eu] [--tv pal|ntsc|alien] [--mapper NAME] [ROM]\n"
+    "       vantorix --headless [--frames N] [--console jp|us|eu] [--country eu|jp] [--tv pal|ntsc|alien]\n"
+    "                [--mapper sega|codemasters|korean|none] [--bench] [--realtime] [--audio]\n"
+    "                [--input FIRST-LAST[/PERIOD]:BUTTON[+BUTTON...]]... [--screenshot FILE] [--wav FILE]\n"
+    "                [--save-state FILE] [--load-state FILE]\n"
+    "                [--trace FILE [--trace-from FRAME] [--trace-frames N]] [--dump DIR] ROM\n"
+    "       vantorix --help | --version\n"
+    "\n"
+    "A Sega Master System emulator. ROM is a cartridge image (.sms) or a .zip holding one.\n"
+    "Without --headless it opens a window; without a ROM, use File > Open.\n"
+    "\n"
+    "Window keys: arrows, Left Shift, Z (player 1); Space pause button; Delete reset button;\n"
+    "Tab held fast forward, T fast forward on/off, P pause, N next frame; F3 save state,\n"
+    "F4 load state; Ctrl+O open; Ctrl+R reset; Alt+Enter fullscreen.\n"
+    "\n"
+    "Headless options:\n"
+    "  --frames N        run N frames (600 by default), then unload the ROM as on exit\n"
+    "  --console jp|us|eu  Japan (NTSC, 262 lines), America (export NTSC, 262 lines) or Europe\n"
+    "                    (export PAL, 312 lines; the default)\n"
+    "  --country eu|jp   the same as --console eu or --console jp\n"
+    "  --tv pal|ntsc|alien  50 or 60 frames a second when paced, or never paced\n"
+    "  --mapper NAME     the cartridge board: sega, codemasters, korean or none (normally the\n"
+    "                    game's setting, else what the image shows)\n"
+    "  --realtime        pace frames to the TV type's rate (runs are unthrottled otherwise)\n"
+    "  --audio           play through the sound device (paced, as --realtime)\n"
+    "  --bench           unthrottled; prints frames, seconds, fps and emulated Z80 MHz\n"
+    "  --input RULE      hold player 1's buttons (up, down, left, right, 1, 2) or pause\n"
+    "                    during frames FIRST to LAST, with /PERIOD the first half of each period\n"
+    "  --screenshot FILE write the last drawn frame as a bitmap\n"
+    "  --wav FILE        record the four sound channels (44,100 Hz, 16-bit mono)\n"
+    "  --load-state FILE load a state before the first frame\n"
+    "  --save-state FILE save a state after the last frame\n"
+    "  --trace FILE      one line per instruction: frame, line, cycle in the line, PC, bytes,\n"
+    "                    mnemonic and the registers after it; a line for each interrupt, port\n"
+    "                    access and mapper write (at most 256 MiB)\n"
+    "  --trace-from FRAME  the first frame traced (1);  --trace-frames N  how many (all)\n"
+    "  --dump DIR        after the last frame: work_ram.bin, cart_ram.bin, vram.bin, cram.bin,\n"
+    "                    cpu.txt, vdp.txt, mapper.txt\n"
+    "\n"
+    "Exit status: 0 success, 1 a failed load or write, 2 a bad command line.\n"
+    "See vantorix(6) for the files it keeps.\n";
+}  // namespace
+
 int main(int argc, char** argv) {
+  host_use_platform();  // both the window and the headless runner run on this Linux layer
   for (int i = 1; i < argc; i++) {
-    if (strcmp(argv[i], "--headless") == 0) return headless_main(argc, argv);
-  }
-  for (int i = 1; i < argc; i++) {
-    if (strcmp(argv[i], "--help") == 0) {
-      headless_usage(stdout);
+    if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
+      fputs(usage_text, stdout);
       return 0;
     }
+    if (strcmp(argv[i], "--version") == 0) {
+      printf("vantorix %s (Build 100)\n", VANTORIX_VERSION);
+      return 0;
+    }
+  }
+  for (int i = 1; i < argc; i++) {
+    if (strcmp(argv[i], "--headless") == 0) return headless_main(argc, argv);
   }
 #ifdef VANTORIX_DESKTOP
   return desktop_main(argc, argv);
