@@ -239,6 +239,7 @@ int mem_detect_mapper(const uint8_t* image, int pages) {
     for (int i = 0xA; i < 0x10; i++) zeros = zeros && header[i] == 0;
     if (checksum + complement == 0x10000 && zeros) return mem_mapper_codemasters;
   }
+  if (pages <= 3) return mem_mapper_sega;  // no paging needed: nothing to tell apart
   // LD (0xA000),A against LD (0xFFFF),A: which register the code pages slot 2 with.
   int korean = 0, sega = 0;
   for (size_t i = 0; i + 2 < size; i++) {
@@ -246,7 +247,7 @@ int mem_detect_mapper(const uint8_t* image, int pages) {
     if (image[i + 1] == 0x00 && image[i + 2] == 0xA0) korean++;
     if (image[i + 1] == 0xFF && image[i + 2] == 0xFF) sega++;
   }
-  return pages > 3 && korean > 0 && sega == 0 ? mem_mapper_korean : mem_mapper_sega;
+  return korean > 0 && sega == 0 ? mem_mapper_korean : mem_mapper_sega;
 }
 
 int mem_mapper_from_name(const char* name) {
