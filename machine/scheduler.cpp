@@ -33,7 +33,6 @@ constexpr uint32_t cycles_per_line = 228;
 constexpr int max_skip_countdown = 9;  // at most 8 undrawn frames in a row
 constexpr int64_t pace_poll_fraction = 2000;  // the last 1/2000 s before a pacing point is polled
 constexpr uint8_t status_frame_irq = 0x80;
-constexpr uint8_t status_line_irq = 0x40;
 constexpr uint16_t power_on_stack = 0xDFF0;  // where the boot ROM leaves SP: games that call
                                              // before setting it push into work RAM, not the mapper
 
@@ -93,9 +92,9 @@ void sched_interrupts(int line) {
       line_irq_counter--;
     } else {
       line_irq_counter = vdp_regs[10];
-      vdp_status |= status_line_irq;
+      vdp_line_irq_pending = 1;
     }
-    if ((vdp_status & status_line_irq) && (vdp_regs[0] & 0x10)) cpu_irq_raise(0xFF);
+    if (vdp_line_irq_pending && (vdp_regs[0] & 0x10)) cpu_irq_raise(0xFF);
     return;
   }
   if (line <= 223 && (vdp_status & status_frame_irq) && (vdp_regs[1] & 0x20)) cpu_irq_raise(0xFF);
@@ -127,6 +126,7 @@ void sched_run_frames() {
 int sched_line_step() {
   lines_per_frame = sched_console_lines(country);
   last_line = lines_per_frame - 1;
+  const uint8_t v_before = vdp_v_counter();
   int line = line_counter + 1;
   if (line >= lines_per_frame) line %= lines_per_frame;
   line_counter = line;
@@ -141,6 +141,7 @@ int sched_line_step() {
     vdp_status |= status_frame_irq;
     video_present();
   }
+  if (line >= 192) vdp_border_sprites(v_before);
   sched_interrupts(line);
   if (line == last_line - 1 && input_read_pad(3) == 0) {
     input_pause_latch = 1;
@@ -175,6 +176,7 @@ void machine_reset() {
   memcpy(vdp_regs, reset_regs, sizeof reset_regs);
   vdp_display_mode = 0;
   vdp_status = 0;
+  vdp_line_irq_pending = 0;
   line_counter = 0;
   line_irq_counter = 0xFF;
   cpu_reset();

@@ -39,7 +39,7 @@ inline constexpr resource_menu_item resource_menu[] = {
     {2, "Crop Left Column", 40111, resource_checked},
     {1, "Sprites", 0, 0},
     {2, "Display Sprites", 40026, resource_checked},
-    {2, "8 Sprite Limit", 40013, 0},
+    {2, "8 Sprite Limit", 40013, resource_checked},
     {1, "Country", 0, 0},
     {2, "Europe / Australia", 40020, resource_checked},
     {2, "Japan", 40019, 0},
