@@ -6,8 +6,12 @@
 #include "machine/memory.h"  // rom_image, rom_page_count, rom_bank_mask: what rom_load fills
 extern char rom_path[PATH_MAX];   // the path given to the last rom_load
 extern char rom_error[PATH_MAX + 64];  // why the last rom_load failed, for a message
+extern int rom_mapper_override;   // the board every load uses (--mapper), or -1: the game's own
+                                  // setting (game_settings.h), else what the image shows
 
-uint8_t* rom_load(const char* path);  // the image, or nullptr on failure
+// The image, or nullptr on failure. An image smaller than 16 KB repeats through its page; the
+// board comes from rom_mapper_override, the game's setting or mem_detect_mapper.
+uint8_t* rom_load(const char* path);
 void rom_unload();
 // Directory (given, or path's own) + path's base name + extension; malloc'ed, or nullptr
 // when it would not fit in PATH_MAX bytes. The caller frees it.

@@ -128,13 +128,7 @@ void apply_machine(const uint8_t* buffer) {
   get_palette_half(c, 16);
 
   mem_build_map();
-  mem_map_slot0(mapper_regs[1]);
-  mem_map_slot1(mapper_regs[2]);
-  if (mapper_regs[0] & 0x08) {
-    mem_map_cart_ram();
-  } else {
-    mem_map_slot2(mapper_regs[3]);
-  }
+  mem_restore_slots();
   vdp_rebuild_tiles();
 }
 
