@@ -2,11 +2,10 @@
 // active and a ROM is loaded, activation, close and shutdown, keys and mouse buttons.
 #include "shell/desktop/desktop.h"
 
-#include <GL/gl.h>
 #include <imgui.h>
 #include <imgui_internal.h>
-#include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
+#include <backends/imgui_impl_sdlrenderer.h>
 
 #include <climits>
 #include <cstdio>
@@ -34,12 +33,12 @@
 #include "video/vdp.h"
 
 SDL_Window* host_main_window;
+SDL_Renderer* host_renderer;
 
 namespace {
 constexpr const char* window_class_name = "Vantorix (Build 100)";
 constexpr int settle_frames = 3;            // ImGui frames drawn after input so layouts settle
 constexpr uint32_t focus_settle_ms = 300;   // focus lost right after a box of ours is not a switch away
-SDL_GLContext gl_context;
 int quit_requested;                         // 1 once the window is closed
 int ui_frames_due;                          // frames still to draw while nothing runs
 int modal_depth;                            // message boxes or file dialogs of ours up
@@ -71,7 +70,7 @@ void activate(int active) {
 }
 
 void draw_ui() {
-  ImGui_ImplOpenGL3_NewFrame();
+  ImGui_ImplSDLRenderer_NewFrame();
   ImGui_ImplSDL2_NewFrame();
   // The backend polls the global pointer, which some X servers report stale; the position
   // SDL keeps from the window's own motion events is always current.
@@ -79,19 +78,17 @@ void draw_ui() {
   SDL_GetMouseState(&x, &y);
   if (SDL_GetMouseFocus() == host_main_window) ImGui::GetIO().MousePos = ImVec2(float(x), float(y));
   ImGui::NewFrame();
-  video_draw_picture(video_fullscreen ? 0 : menu_height);
   if (!video_fullscreen) menu_height = host_draw_menu_bar();
   host_draw_dialogs();
   ImGui::Render();
 }
 
 void show_ui() {
-  ImVec2 size = ImGui::GetIO().DisplaySize;
-  glViewport(0, 0, int(size.x), int(size.y));
-  glClearColor(0, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT);
-  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-  SDL_GL_SwapWindow(host_main_window);
+  SDL_SetRenderDrawColor(host_renderer, 0, 0, 0, 255);
+  SDL_RenderClear(host_renderer);
+  video_draw_picture(video_fullscreen ? 0 : menu_height);
+  ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
+  SDL_RenderPresent(host_renderer);
 }
 
 // One frame of the window; then the menu loop's entry or exit and any chosen command.
@@ -122,10 +119,11 @@ void shutdown() {
   video_release();
   if (snd_enabled == 1) snd_release();
   input_release();
-  ImGui_ImplOpenGL3_Shutdown();
+  ImGui_ImplSDLRenderer_Shutdown();
   ImGui_ImplSDL2_Shutdown();
   ImGui::DestroyContext();
-  SDL_GL_DeleteContext(gl_context);
+  SDL_DestroyRenderer(host_renderer);
+  host_renderer = nullptr;
   host_title_hook = nullptr;
   SDL_DestroyWindow(host_main_window);
   host_main_window = nullptr;
@@ -286,12 +284,32 @@ bool real_display() {
   return driver && (!invisible || (asked && strcasecmp(asked, driver) == 0));
 }
 
+// 1 when the current OpenGL context is drawn by Mesa's software rasterizers.
+bool gl_in_software() {
+  using get_string_fn = const unsigned char* (*)(unsigned);
+  auto get_string = reinterpret_cast<get_string_fn>(SDL_GL_GetProcAddress("glGetString"));
+  constexpr unsigned gl_renderer = 0x1F01;
+  const char* name = get_string ? reinterpret_cast<const char*>(get_string(gl_renderer)) : nullptr;
+  return name && (strstr(name, "llvmpipe") || strstr(name, "softpipe") || strcasestr(name, "software"));
+}
+
+// SDL's own choice of renderer, unless that is OpenGL drawn in software: SDL's software
+// renderer then writes the window directly for a fraction of the CPU time. A driver named in
+// SDL_RENDER_DRIVER is kept as it is.
+SDL_Renderer* renderer_create() {
+  SDL_Renderer* renderer = SDL_CreateRenderer(host_main_window, -1, 0);
+  SDL_RendererInfo info;
+  if (!renderer || SDL_GetHint(SDL_HINT_RENDER_DRIVER) || SDL_GetRendererInfo(renderer, &info) != 0 ||
+      strncmp(info.name, "opengl", 6) != 0 || !gl_in_software())
+    return renderer;
+  SDL_DestroyRenderer(renderer);
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");  // the window's surface through X, not OpenGL
+  return SDL_CreateRenderer(host_main_window, -1, SDL_RENDERER_SOFTWARE);
+}
+
 int create_window() {
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   host_main_window = SDL_CreateWindow(window_class_name, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 400, 400,
-                                      SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+                                      SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
   if (!host_main_window) return -1;
   static uint32_t icon[resource_icon_size * resource_icon_size];
   resource_draw_icon(icon);
@@ -301,15 +319,13 @@ int create_window() {
     SDL_SetWindowIcon(host_main_window, surface);
     SDL_FreeSurface(surface);
   }
-  gl_context = SDL_GL_CreateContext(host_main_window);
-  if (!gl_context) return -1;
-  SDL_GL_MakeCurrent(host_main_window, gl_context);
-  SDL_GL_SetSwapInterval(0);  // the scheduler paces frames itself
+  host_renderer = renderer_create();  // without vsync: the scheduler paces frames itself
+  if (!host_renderer) return -1;
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
   ImGui::GetIO().IniFilename = nullptr;
   ImGui::StyleColorsDark();
-  if (!ImGui_ImplSDL2_InitForOpenGL(host_main_window, gl_context) || !ImGui_ImplOpenGL3_Init("#version 130"))
+  if (!ImGui_ImplSDL2_InitForSDLRenderer(host_main_window) || !ImGui_ImplSDLRenderer_Init(host_renderer))
     return -1;
   return 0;
 }
@@ -372,7 +388,7 @@ int desktop_main(int argc, char** argv) {
     return 1;
   }
   if (create_window() != 0) {
-    fprintf(stderr, "vantorix: cannot create the window with OpenGL (%s)\n", SDL_GetError());
+    fprintf(stderr, "vantorix: cannot create the window (%s)\n", SDL_GetError());
     SDL_Quit();
     return 1;
   }

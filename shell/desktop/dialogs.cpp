@@ -1,6 +1,6 @@
 // Dialogs 103 (About), 119 (FullScreen Video Properties) and 109 (Setup Controllers) as ImGui
 // modal windows; control ids ride along in the ImGui ids ("OK##1").
-#include <GL/gl.h>
+#include <SDL.h>
 #include <imgui.h>
 
 #include <cstdio>
@@ -9,6 +9,7 @@
 #include "shell/desktop/commands.h"
 #include "shell/desktop/input_devices.h"
 #include "shell/desktop/settings.h"
+#include "shell/desktop/window.h"
 #include "shell/display.h"
 #include "shell/input.h"
 #include "shell/platform.h"
@@ -18,7 +19,7 @@ int host_dialog;
 
 namespace {
 char about_line[160];        // the statistics line of control 1029
-GLuint joypad_texture;       // picture 113
+SDL_Texture* joypad_texture;  // picture 113
 int dialog_popup_pending;    // 1 until the popup of host_dialog has been opened
 
 const char* dialog_title(int resource) {
@@ -102,7 +103,7 @@ void draw_fullscreen() {
 
 void draw_controllers() {
   if (joypad_texture) {
-    ImGui::Image(reinterpret_cast<ImTextureID>(intptr_t(joypad_texture)),
+    ImGui::Image(joypad_texture,
                  ImVec2(resource_joypad_width, resource_joypad_height));
   }
   for (int i = 0; i < 6; i++) {
@@ -130,20 +131,17 @@ void draw_controllers() {
 void host_dialogs_init() {
   static uint32_t pixels[resource_joypad_width * resource_joypad_height];
   resource_draw_joypad(pixels);
-  glGenTextures(1, &joypad_texture);
-  glBindTexture(GL_TEXTURE_2D, joypad_texture);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  // 0xAARRGGBB words are B, G, R, A bytes in memory on a little-endian host.
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, resource_joypad_width, resource_joypad_height, 0, GL_BGRA,
-               GL_UNSIGNED_BYTE, pixels);
-  if (glGetError() != GL_NO_ERROR) host_dialogs_release();  // the dialog goes without its picture
+  joypad_texture = SDL_CreateTexture(host_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                     resource_joypad_width, resource_joypad_height);
+  if (!joypad_texture) return;  // the dialog goes without its picture
+  SDL_SetTextureBlendMode(joypad_texture, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(joypad_texture, SDL_ScaleModeLinear);
+  SDL_UpdateTexture(joypad_texture, nullptr, pixels, resource_joypad_width * 4);
 }
 
 void host_dialogs_release() {
-  if (joypad_texture) glDeleteTextures(1, &joypad_texture);
-  joypad_texture = 0;
+  if (joypad_texture) SDL_DestroyTexture(joypad_texture);
+  joypad_texture = nullptr;
 }
 
 void host_dialog_open(int resource) {

@@ -1,6 +1,6 @@
-// The frame surface on the screen: uploaded into a 16-bit OpenGL texture at line 192 and drawn
-// as ImGui's background image with nearest-pixel stretching.
-#include <GL/gl.h>
+// The frame surface on the screen: its 5-6-5 pixels converted at line 192 into a streaming
+// texture in the renderer's own 32-bit format (so a software renderer stretches it with a plain
+// copy) and drawn below ImGui's menus with nearest-pixel stretching.
 #include <imgui.h>
 
 #include "machine/host.h"
@@ -11,40 +11,56 @@
 #include "video/vdp.h"
 
 namespace {
-GLuint frame_texture;          // 256 x 192, 16-bit
-GLenum frame_format;           // GL_RGB or GL_BGRA, by video_pixel_depth
-GLenum frame_type;             // GL_UNSIGNED_SHORT_5_6_5 or _1_5_5_5_REV
+SDL_Texture* frame_texture;    // 256 x 192, the renderer's format
+uint32_t frame_colours[65536]; // a 5-6-5 pixel's colour in the texture's format
 int frame_shown;               // 1 once a frame has been uploaded
 int frame_new;                 // 1 while an uploaded frame waits to be drawn
 int frame_left_hidden;         // VDP register 0 bit 5 as the shown frame was presented
 int saved_x, saved_y, saved_w, saved_h;  // the window's place before fullscreen
 float last_menu_height;        // the menu bar's height as last drawn in the window
 
-// A 256 x 192 texture of the given 16-bit layout; 0 when the driver refuses it.
-GLuint texture_try(GLint internal_format, GLenum format, GLenum type) {
-  while (glGetError() != GL_NO_ERROR) {
+// The renderer's first 32-bit texture format, else ARGB8888 (SDL converts that one itself).
+uint32_t texture_format() {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(host_renderer, &info) != 0) return SDL_PIXELFORMAT_ARGB8888;
+  for (uint32_t i = 0; i < info.num_texture_formats; i++) {
+    uint32_t format = info.texture_formats[i];
+    if (!SDL_ISPIXELFORMAT_FOURCC(format) && SDL_BYTESPERPIXEL(format) == 4 && !SDL_ISPIXELFORMAT_INDEXED(format))
+      return format;
   }
-  GLuint texture = 0;
-  glGenTextures(1, &texture);
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glTexImage2D(GL_TEXTURE_2D, 0, internal_format, video_width, video_height, 0, format, type, nullptr);
-  if (glGetError() == GL_NO_ERROR) return texture;
-  glDeleteTextures(1, &texture);
+  return SDL_PIXELFORMAT_ARGB8888;
+}
+
+// The texture and the colour table; -1 when the renderer refuses either.
+int texture_create() {
+  const uint32_t format = texture_format();
+  SDL_PixelFormat* layout = SDL_AllocFormat(format);
+  if (!layout) return -1;
+  for (uint32_t pixel = 0; pixel < 65536; pixel++) {
+    // Each field scaled to 0-255 with rounding, as a 5-6-5 texture is read.
+    const uint32_t r = pixel >> 11, g = (pixel >> 5) & 63, b = pixel & 31;
+    frame_colours[pixel] =
+        SDL_MapRGBA(layout, uint8_t((r * 255 + 15) / 31), uint8_t((g * 255 + 31) / 63), uint8_t((b * 255 + 15) / 31), 255);
+  }
+  SDL_FreeFormat(layout);
+  frame_texture = SDL_CreateTexture(host_renderer, format, SDL_TEXTUREACCESS_STREAMING, video_width, video_height);
+  if (!frame_texture) return -1;
+  SDL_SetTextureBlendMode(frame_texture, SDL_BLENDMODE_NONE);
+  SDL_SetTextureScaleMode(frame_texture, SDL_ScaleModeNearest);
   return 0;
 }
 
 void present_frame() {
   if (!frame_texture || !sched_draw_frame) return;
-  glBindTexture(GL_TEXTURE_2D, frame_texture);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 2);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, video_frame_surface.pitch);
-  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, video_width, video_height, frame_format, frame_type,
-                  video_frame_surface.pixels);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  void* texels;
+  int pitch;
+  if (SDL_LockTexture(frame_texture, nullptr, &texels, &pitch) != 0) return;
+  for (int y = 0; y < video_height; y++) {
+    const uint16_t* from = video_frame_surface.pixels + y * video_frame_surface.pitch;
+    uint32_t* to = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(texels) + y * pitch);
+    for (int x = 0; x < video_width; x++) to[x] = frame_colours[from[x]];
+  }
+  SDL_UnlockTexture(frame_texture);
   frame_shown = 1;
   frame_new = 1;
   frame_left_hidden = (vdp_regs[0] & 0x20) != 0;
@@ -52,18 +68,8 @@ void present_frame() {
 }  // namespace
 
 int video_init() {
-  frame_texture = texture_try(GL_RGB5, GL_RGB, GL_UNSIGNED_SHORT_5_6_5);
-  if (frame_texture) {
-    video_pixel_depth = 16;
-    frame_format = GL_RGB;
-    frame_type = GL_UNSIGNED_SHORT_5_6_5;
-  } else {
-    frame_texture = texture_try(GL_RGB5, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV);
-    video_pixel_depth = 15;
-    frame_format = GL_BGRA;
-    frame_type = GL_UNSIGNED_SHORT_1_5_5_5_REV;
-  }
-  if (!frame_texture) {
+  video_pixel_depth = 16;
+  if (texture_create() != 0) {
     host_message_box("Wrong Color Depth", "You Must Be In 16BIT color for Vantorix to work!");
     return -1;
   }
@@ -73,8 +79,8 @@ int video_init() {
 
 void video_release() {
   host_calls.present = host_interface_none.present;
-  if (frame_texture) glDeleteTextures(1, &frame_texture);
-  frame_texture = 0;
+  if (frame_texture) SDL_DestroyTexture(frame_texture);
+  frame_texture = nullptr;
 }
 
 int video_switch_mode(int mode, int width, int height, int) {
@@ -121,10 +127,9 @@ void video_draw_picture(float menu_height) {
       rect[2] = origin.x + (left + picture_width) * scale, rect[3] = origin.y + (top + 192) * scale;
     }
   }
-  ImVec2 uv_top_left(cropped ? 8.0f / 256 : 0.0f, 0.0f);
-  ImGui::GetBackgroundDrawList()->AddImage(reinterpret_cast<ImTextureID>(intptr_t(frame_texture)),
-                                           ImVec2(rect[0], rect[1]), ImVec2(rect[2], rect[3]), uv_top_left,
-                                           ImVec2(1, 1));
+  const SDL_Rect source = {cropped ? 8 : 0, 0, picture_width, video_height};
+  const SDL_FRect target = {rect[0], rect[1], rect[2] - rect[0], rect[3] - rect[1]};
+  SDL_RenderCopyF(host_renderer, frame_texture, &source, &target);
 }
 
 void video_apply_window_scale() {

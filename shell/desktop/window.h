@@ -1,9 +1,10 @@
-// The main window: the SDL window with its OpenGL context, message boxes on it, and the
+// The main window: the SDL window with its renderer, message boxes on it, and the
 // display of the frame surface in the window or fullscreen.
 #pragma once
 #include <SDL.h>
 
 extern SDL_Window* host_main_window;  // the one main window
+extern SDL_Renderer* host_renderer;   // draws it: the picture, then ImGui's menus and dialogs
 
 // Message boxes with an "OK" button; the first is modal on the main window, the second has
 // no owner. Both block until dismissed, so no frame runs meanwhile.
@@ -14,8 +15,8 @@ void host_message_box_unowned(const char* caption, const char* text);
 void host_modal_begin();
 void host_modal_end();
 
-// The frame texture: 16-bit 5-6-5, else 5-5-5 (video_pixel_depth 16 or 15); 0, or -1 when
-// no 16-bit texture can be made (after the "Wrong Color Depth" message).
+// The frame texture, fed from a 5-6-5 frame surface (video_pixel_depth 16); 0, or -1 when the
+// renderer gives no texture (after the "Wrong Color Depth" message).
 int video_init();
 void video_release();
 // Mode 0: back to the window's old place and size, with menu and cursor. Mode 1: fullscreen
@@ -23,7 +24,7 @@ void video_release();
 int video_switch_mode(int mode, int width, int height, int refresh);
 // 1 once for each frame presented since the last call.
 int video_take_new_frame();
-// Adds the last presented frame to ImGui's background: below the menu bar in the window,
+// Draws the last presented frame with the renderer, under ImGui's output: below the menu bar in the window,
 // centred or stretched on the logical screen in fullscreen; the picture shape places it
 // inside its area, and with the crop off a hidden left column is shown as the console draws it.
 void video_draw_picture(float menu_height);
