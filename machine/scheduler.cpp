@@ -32,7 +32,10 @@ uint32_t sched_irq_delay;    // cycles into the coming line where the chip's new
 namespace {
 constexpr uint32_t cycles_per_line = 228;
 constexpr int max_skip_countdown = 9;  // at most 8 undrawn frames in a row
-constexpr int64_t pace_poll_fraction = 2000;  // the last 1/2000 s before a pacing point is polled
+// The last 1/5000 s before a pacing point is polled: on a loaded machine nine sleeps in ten
+// wake within 0.1 ms of their time, so the poll is short, and a rarer later wake delays its
+// frame by a fraction of a millisecond.
+constexpr int64_t pace_poll_fraction = 5000;
 constexpr uint8_t status_frame_irq = 0x80;
 constexpr uint16_t power_on_stack = 0xDFF0;  // where the boot ROM leaves SP: games that call
                                              // before setting it push into work RAM, not the mapper
