@@ -284,7 +284,7 @@ bool real_display() {
   return driver && (!invisible || (asked && strcasecmp(asked, driver) == 0));
 }
 
-// 1 when the current OpenGL context is drawn by Mesa's software rasterizers.
+// True when the current OpenGL context is drawn by Mesa's software rasterizers.
 bool gl_in_software() {
   using get_string_fn = const unsigned char* (*)(unsigned);
   auto get_string = reinterpret_cast<get_string_fn>(SDL_GL_GetProcAddress("glGetString"));
@@ -298,8 +298,9 @@ bool gl_in_software() {
 // SDL_RENDER_DRIVER is kept as it is.
 SDL_Renderer* renderer_create() {
   SDL_Renderer* renderer = SDL_CreateRenderer(host_main_window, -1, 0);
+  const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
   SDL_RendererInfo info;
-  if (!renderer || SDL_GetHint(SDL_HINT_RENDER_DRIVER) || SDL_GetRendererInfo(renderer, &info) != 0 ||
+  if (!renderer || (asked && *asked) || SDL_GetRendererInfo(renderer, &info) != 0 ||
       strncmp(info.name, "opengl", 6) != 0 || !gl_in_software())
     return renderer;
   SDL_DestroyRenderer(renderer);

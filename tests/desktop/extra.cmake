@@ -36,12 +36,21 @@ if(Python3_FOUND)
     "player|${VANTORIX_TESTCART}|player"
     "recent|${desktop_out}/stripes_full.sms|recent"
     "window_size|${desktop_out}/stripes_full.sms|window_size"
-    "crop|${desktop_out}/stripes_hidden.sms|crop")
+    "crop|${desktop_out}/stripes_hidden.sms|crop"
+    # SDL's OpenGL renderer, as on a machine with a graphics card (Mesa draws it here).
+    "picture_opengl|${VANTORIX_TESTCART}|picture|SDL_RENDER_DRIVER=opengl"
+    "fullscreen_left_hidden_opengl|${desktop_out}/stripes_hidden.sms|fullscreen|SDL_RENDER_DRIVER=opengl")
   foreach(entry ${window_tests})
     string(REPLACE "|" ";" fields "${entry}")
     list(GET fields 0 name)
     list(GET fields 1 rom)
     list(GET fields 2 case)
+    set(environment "ASAN_OPTIONS=abort_on_error=1:halt_on_error=1:detect_leaks=0")
+    list(LENGTH fields field_count)
+    if(field_count GREATER 3)
+      list(GET fields 3 renderer)
+      list(APPEND environment ${renderer})
+    endif()
     add_test(NAME desktop_window_${name}
       COMMAND ${Python3_EXECUTABLE} ${window_script} $<TARGET_FILE:vantorix> ${rom} ${case}
               ${desktop_out}/screens/${name})
@@ -50,6 +59,6 @@ if(Python3_FOUND)
     # sanitizer checks stay on.
     set_tests_properties(desktop_window_${name} PROPERTIES
       LABELS "desktop;window" TIMEOUT 240 SKIP_RETURN_CODE 77
-      ENVIRONMENT "ASAN_OPTIONS=abort_on_error=1:halt_on_error=1:detect_leaks=0")
+      ENVIRONMENT "${environment}")
   endforeach()
 endif()
