@@ -43,8 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   state_load_file(path.c_str());
   fuzz::run_frame(0);
 
-  std::vector<uint8_t> exact(data, data + std::min(size, state_file_size()));
-  exact.resize(state_file_size(), 0);
+  std::vector<uint8_t> exact(data, data + std::min(size, state_original_size()));
+  exact.resize(state_original_size(), 0);
   path = fuzz::write_file("exact.sav", exact.data(), exact.size());
   state_load_file(path.c_str());
   fuzz::run_frame(0x1FFF);

@@ -12,6 +12,7 @@ uint8_t* cart_ram_page = cart_ram; // page selected by control bit 2 at the last
 uint8_t unmapped_page[16384];      // 0xFF at every map build
 uint8_t mapper_regs[4];            // control, slot-0 page, slot-1 page, slot-2 page (masked)
 int cart_ram_pages_used;           // 0-2: pages the battery file keeps
+int mem_slot_shown[3];             // page each slot was last mapped to; slot 2: -1 for cart RAM
 
 namespace {
 constexpr uint8_t control_ram_enable = 0x08;  // control bit 3: cart RAM in slot 2
@@ -55,22 +56,28 @@ void mem_build_map() {
 
 // Slot 0 starts at 0x0400: the first kilobyte always shows page 0.
 void mem_map_slot0(int page) {
+  mem_slot_shown[0] = page & 0xFF;
   if (rom_page_count <= 2) page = 0;
   point_slot(0x0400, 0x3FFF, rom_page(page) + 0x0400);
 }
 
 void mem_map_slot1(int page) {
+  mem_slot_shown[1] = page & 0xFF;
   if (rom_page_count <= 2) page = 1;
   point_slot(0x4000, 0x7FFF, rom_page(page));
 }
 
-void mem_map_slot2(int page) { point_slot(0x8000, 0xBFFF, rom_page(page)); }
+void mem_map_slot2(int page) {
+  mem_slot_shown[2] = page & 0xFF;
+  point_slot(0x8000, 0xBFFF, rom_page(page));
+}
 
 void mem_select_cart_ram_page() {
   cart_ram_page = (mapper_regs[0] & control_ram_page1) ? cart_ram + mem_page_size : cart_ram;
 }
 
 void mem_map_cart_ram() {
+  mem_slot_shown[2] = -1;
   mem_select_cart_ram_page();
   point_slot(0x8000, 0xBFFF, cart_ram_page);
 }

@@ -11,6 +11,8 @@ extern uint8_t* cart_ram_page;        // the selected page: cart_ram or cart_ram
 extern uint8_t unmapped_page[16384];  // all 0xFF: stands in for ROM pages past the image
 extern uint8_t mapper_regs[4];        // control, slot-0 page, slot-1 page, slot-2 page
 extern int cart_ram_pages_used;       // 0-2: pages the battery file keeps
+extern int mem_slot_shown[3];         // page 0-255 each slot was last mapped to (a reset maps 0, 1, 2
+                                      // whatever mapper_regs hold); slot 2: -1 while it shows cart RAM
 
 void mem_build_map();
 void mem_map_slot0(int page);

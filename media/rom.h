@@ -8,6 +8,7 @@ extern int rom_page_count;
 extern int rom_bank_mask;         // smallest power of two >= rom_page_count, minus 1
 extern char rom_path[PATH_MAX];   // the path given to the last rom_load
 extern char rom_error[PATH_MAX + 64];  // why the last rom_load failed, for a message
+extern uint32_t rom_checksum;     // CRC-32 of the image of the last load: save states name their game by it
 
 uint8_t* rom_load(const char* path);  // the image, or nullptr on failure
 void rom_unload();

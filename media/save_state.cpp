@@ -16,6 +16,7 @@
 #include "machine/scheduler.h"
 #include "media/file_replace.h"
 #include "media/rom.h"
+#include "media/state_extension.h"
 #include "video/vdp.h"
 
 namespace {
@@ -26,7 +27,7 @@ constexpr uint32_t sprite_table_mask = 0x3F00;  // the bases register 5 can sele
 // Bytes from the end of the CPU context to the line counter: memories, registers, addresses.
 constexpr size_t line_counter_offset = 8192 + 16384 + 16 + 4 + 4 + 2 + 2 + 32;
 
-// Sequential little-endian writer and reader over a buffer of state_file_size() bytes.
+// Sequential little-endian writer and reader over the original layout.
 struct writer {
   uint8_t* at;
 };
@@ -126,7 +127,10 @@ void apply_machine(const uint8_t* buffer) {
   get_bytes(c, mapper_regs, sizeof mapper_regs);
   get_palette_half(c, 0);
   get_palette_half(c, 16);
+}
 
+// What the map and the tile cache derive from the loaded state.
+void rebuild_derived() {
   mem_build_map();
   mem_map_slot0(mapper_regs[1]);
   mem_map_slot1(mapper_regs[2]);
@@ -136,6 +140,7 @@ void apply_machine(const uint8_t* buffer) {
     mem_map_slot2(mapper_regs[3]);
   }
   vdp_rebuild_tiles();
+  state_extension_finish();
 }
 
 // Reads at most capacity bytes of the file into data; the byte count, or -1 with errno set.
@@ -164,20 +169,25 @@ ssize_t read_up_to(const char* file, uint8_t* data, size_t capacity) {
 
 }  // namespace
 
-size_t state_file_size() { return cpu_context_size() + state_machine_size; }
+size_t state_original_size() { return cpu_context_size() + state_machine_size; }
 
-size_t state_size() { return state_file_size(); }
+size_t state_size() { return state_original_size() + state_extension_size(); }
 
 bool state_save_to_memory(uint8_t* out, size_t size) {
   if (size < state_size()) return false;
   store_machine(out);
+  const size_t original = state_original_size();
+  state_extension_store(out + original, out, state_size() - 4);
   return true;
 }
 
 bool state_load_from_memory(const uint8_t* in, size_t size, char* error, size_t error_size) {
-  const size_t expected = state_size();
-  if (size != expected) {
-    snprintf(error, error_size, "%zu bytes, expected %zu", size, expected);
+  const size_t original = state_original_size();
+  if (size < original) {
+    snprintf(error, error_size, "%zu bytes, expected %zu", size, state_size());
+    return false;
+  }
+  if (size > original && !state_extension_check(in + original, size - original, in, error, error_size)) {
     return false;
   }
   if (int line = line_counter_in_file(in); line < 0 || line > highest_line) {
@@ -185,6 +195,8 @@ bool state_load_from_memory(const uint8_t* in, size_t size, char* error, size_t 
     return false;
   }
   apply_machine(in);
+  state_extension_apply(size > original ? in + original : nullptr);
+  rebuild_derived();
   return true;
 }
 
