@@ -200,6 +200,17 @@ bool state_load_from_memory(const uint8_t* in, size_t size, char* error, size_t 
   return true;
 }
 
+bool state_picture(const uint8_t* in, size_t size, uint16_t* pixels, char* error, size_t error_size) {
+  const size_t original = state_original_size();
+  if (size <= original) {
+    snprintf(error, error_size, size == original ? "saved by an earlier version, without a picture" : "too short");
+    return false;
+  }
+  if (!state_extension_check(in + original, size - original, in, error, error_size)) return false;
+  state_extension_picture(in + original, pixels);
+  return true;
+}
+
 int state_save_file(const char* file) {
   size_t size = state_size();
   uint8_t* buffer = static_cast<uint8_t*>(malloc(size));
@@ -214,25 +225,30 @@ int state_save_file(const char* file) {
   return result;
 }
 
-int state_load_file(const char* file) {
+int state_load_file(const char* file, char* error, size_t error_size) {
   size_t capacity = state_size();
   uint8_t* buffer = static_cast<uint8_t*>(malloc(capacity));
+  char why[160];
   if (!buffer) {
-    fprintf(stderr, "vantorix: cannot load state %s: out of memory\n", file);
+    snprintf(why, sizeof why, "out of memory");
+    fprintf(stderr, "vantorix: cannot load state %s: %s\n", file, why);
+    if (error) snprintf(error, error_size, "%s", why);
     return -1;
   }
   int result = -1;
   const ssize_t found = read_up_to(file, buffer, capacity);
-  char why[160];
   if (found < 0) {
-    if (errno != ENOENT) fprintf(stderr, "vantorix: cannot load state %s: %s\n", file, strerror(errno));
+    snprintf(why, sizeof why, "%s", errno == ENOENT ? "no state saved" : strerror(errno));
+    if (errno != ENOENT) fprintf(stderr, "vantorix: cannot load state %s: %s\n", file, why);
   } else if (size_t(found) > capacity) {
-    fprintf(stderr, "vantorix: state %s not loaded: longer than %zu bytes\n", file, capacity);
+    snprintf(why, sizeof why, "longer than %zu bytes", capacity);
+    fprintf(stderr, "vantorix: state %s not loaded: %s\n", file, why);
   } else if (!state_load_from_memory(buffer, size_t(found), why, sizeof why)) {
     fprintf(stderr, "vantorix: state %s not loaded: %s\n", file, why);
   } else {
     result = 0;
   }
+  if (result != 0 && error) snprintf(error, error_size, "%s", why);
   free(buffer);
   return result;
 }

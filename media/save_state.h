@@ -29,12 +29,16 @@ size_t state_original_size();                        // cpu_context_size() + sta
 size_t state_size();
 bool state_save_to_memory(uint8_t* out, size_t size);
 bool state_load_from_memory(const uint8_t* in, size_t size, char* error, size_t error_size);
+// The picture a state holds (256 x 192 host pixels in the format of the display that saved it),
+// for a state that state_load_from_memory would take in full; false with the reason otherwise.
+bool state_picture(const uint8_t* in, size_t size, uint16_t* pixels, char* error, size_t error_size);
 
 // The file is build_file_name(path, ".sav", directory); directory nullptr: beside the ROM.
 void state_save(const char* path, const char* directory);
 void state_load(const char* path, const char* directory);
 // The same with an explicit file name (headless scripting); 0 on success, -1 on failure.
 // A save replaces the file only once the new one is complete; a failure goes to stderr.
-// A load of a missing file fails quietly; any other failure goes to stderr.
+// A load of a missing file fails quietly; any other failure goes to stderr. With error given,
+// a failed load also leaves its reason there ("no state saved" for a missing file).
 int state_save_file(const char* file);
-int state_load_file(const char* file);
+int state_load_file(const char* file, char* error = nullptr, size_t error_size = 0);

@@ -365,6 +365,19 @@ void state_extension_apply(const uint8_t* in) {
   }
 }
 
+void state_extension_picture(const uint8_t* in, uint16_t* pixels) {
+  const uint32_t version = uint32_t(get_le(in + 4, 4));
+  const uint8_t* file = in + state_extension_header;
+  for (const state_field& f : fields) {
+    if (f.since > version) continue;
+    if (f.first == reinterpret_cast<uint8_t*>(picture)) {
+      for (size_t i = 0; i < sizeof picture / sizeof picture[0]; i++) pixels[i] = uint16_t(get_le(file + 2 * i, 2));
+      return;
+    }
+    file += field_bytes(f);
+  }
+}
+
 void state_extension_finish() {
   if (!staged_from_state) return;
   mem_map_slot0(slot_pages[0] < 0 ? 0 : slot_pages[0]);
