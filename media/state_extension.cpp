@@ -104,6 +104,12 @@ bool tile_still_cleared(int tile) {
   return memcmp(tile_cache + tile * 64, zeros, 64) == 0 && memcmp(vram + tile * 32, zeros, 32) != 0;
 }
 
+// The frame surface's row pitch, or the picture's width for a surface whose pitch is out of range.
+int surface_pitch() {
+  const int pitch = video_frame_surface.pitch;
+  return pitch >= video_width && pitch <= video_max_pitch ? pitch : video_width;
+}
+
 void stage_for_store() {
   memcpy(slot_pages, mem_slot_shown, sizeof slot_pages);
   cart_ram_page_index = cart_ram_page == cart_ram + mem_page_size ? 1 : 0;
@@ -112,7 +118,7 @@ void stage_for_store() {
     if (tile_still_cleared(tile)) cleared_tiles[tile >> 3] |= uint8_t(1 << (tile & 7));
   }
   for (int y = 0; y < video_height; y++) {
-    memcpy(picture + y * video_width, video_frame_surface.pixels + y * video_frame_surface.pitch,
+    memcpy(picture + y * video_width, video_frame_surface.pixels + y * surface_pitch(),
            sizeof picture[0] * video_width);
   }
 }
@@ -394,7 +400,7 @@ void state_extension_finish() {
     memset(vdp_tile_rows + tile * 128, 0, 128);
   }
   for (int y = 0; y < video_height; y++) {
-    memcpy(video_frame_surface.pixels + y * video_frame_surface.pitch, picture + y * video_width,
+    memcpy(video_frame_surface.pixels + y * surface_pitch(), picture + y * video_width,
            sizeof picture[0] * video_width);
   }
 }
