@@ -321,19 +321,22 @@ def case_picture(s, program, rom, outdir):
         check(windowed_match(s.capture("picture_after_button"), picture) < 0.9, "button 1 did not reach the game")
 
 
+def start_in_sound_scene(s, program, rom, outdir, extension, name):
+    """The window started on the test cartridge with a state of its sound scene, saved headless,
+    in the state file of the extension; the scene's picture and a test that the window shows it."""
+    state = s.game_file(rom, extension)
+    os.makedirs(os.path.dirname(state), exist_ok=True)
+    picture = headless_picture(program, rom, outdir, name + "_headless", STATE_FRAME, "--save-state", state)
+    s.start(rom)
+    return picture, lambda shot: windowed_match(s.capture(shot), picture, rows=SOUND_SCENE_ROWS) > 0.998
+
+
 def case_slots(s, program, rom, outdir):
     """Slot 3 holds a state saved headless in the sound scene: Ctrl+3 and F4 show its picture.
     F3 on slot 5 writes a file holding that picture; once button 1 has left the scene, F4 shows
     it again. A cut file in slot 7 is refused with a message (that it changes nothing is for the
     unit tests: the game runs on meanwhile). The slot menu shows the pictures."""
-    slot3 = s.game_file(rom, ".3.sav")
-    os.makedirs(os.path.dirname(slot3), exist_ok=True)
-    picture = headless_picture(program, rom, outdir, "slots_headless", STATE_FRAME, "--save-state", slot3)
-    s.start(rom)
-
-    def shows_scene(name):
-        return windowed_match(s.capture(name), picture, rows=SOUND_SCENE_ROWS) > 0.998
-
+    picture, shows_scene = start_in_sound_scene(s, program, rom, outdir, ".3.sav", "slots")
     s.key("ctrl+3")
     s.key("F4")
     wait_for("slot 3's picture", lambda: shows_scene("slots_slot3"), 3)
@@ -370,14 +373,7 @@ def case_slots(s, program, rom, outdir):
 def case_rewind(s, program, rom, outdir):
     """In the sound scene (loaded from the state file), button 1 moves on to the busy scene;
     holding Backspace then steps back until the sound scene shows again."""
-    state = s.game_file(rom, ".sav")
-    os.makedirs(os.path.dirname(state), exist_ok=True)
-    picture = headless_picture(program, rom, outdir, "rewind_headless", STATE_FRAME, "--save-state", state)
-    s.start(rom)
-
-    def shows_scene(name):
-        return windowed_match(s.capture(name), picture, rows=SOUND_SCENE_ROWS) > 0.998
-
+    _, shows_scene = start_in_sound_scene(s, program, rom, outdir, ".sav", "rewind")
     s.key("F4")
     wait_for("the sound scene", lambda: shows_scene("rewind_loaded"), 3)
     time.sleep(0.5)
