@@ -106,7 +106,34 @@ const std::vector<piece>& pieces() {
          const psg_event& e = c.period_events[c.period_event_count - 1];
          return c.period_event_count * 1e9 + e.old_value * 1e5 + e.stamp;
        }},
-      {"psg tone period", [](int v) { psg_channels[0].period_high = 16 * v; }, [] { return psg_channels[0].period_high; }},
+      {"psg tone period",
+       [](int v) {
+         psg_channels[0].period_high = 16 * v;
+         psg_channels[0].period_low = v;
+       },
+       [] { return psg_channels[0].period_high * 100 + psg_channels[0].period_low; }},
+      {"psg tone wave",
+       [](int v) {
+         psg_channels[2].samples_per_period = 50.5 * v;
+         psg_channels[2].half_period = 25.25 * v;
+       },
+       [] { return psg_channels[2].samples_per_period * 1000 + psg_channels[2].half_period; }},
+      {"psg noise control",
+       [](int v) {
+         psg_channels[3].noise_periodic = v - 1;
+         psg_channels[3].noise_step_latest = 6 * v;
+         psg_channels[3].noise_step = 12 * v;
+         psg_channels[3].noise_level = 100 * v;
+       },
+       [] {
+         const psg_channel& c = psg_channels[3];
+         return c.noise_periodic * 1e9 + c.noise_step_latest * 1e6 + c.noise_step * 1e3 + c.noise_level;
+       }},
+      {"tiles still cleared since the reset",
+       [](int v) {
+         if (v == 2) vdp_rebuild_tiles();  // vram is 0xFF after the reset: colour 15 once decoded
+       },
+       [] { return tile_cache[5 * 64]; }},
       {"psg polarity", [](int v) { psg_channels[2].polarity = v - 1; }, [] { return psg_channels[2].polarity; }},
       {"psg countdown", [](int v) { psg_channels[1].countdown = 0.25 * v; }, [] { return psg_channels[1].countdown; }},
       {"psg noise register", [](int v) { psg_channels[3].noise_shift = 0x4000 + v; }, [] { return psg_channels[3].noise_shift; }},
