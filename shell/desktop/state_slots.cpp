@@ -44,6 +44,8 @@ slot_view views[slot_count];
 bool slot_menu_open;  // the menu was open in the last frame
 
 bool rewinding;          // Backspace was held at the last look
+uint32_t rewind_ticks;   // SDL_GetTicks() at the last step back, 0 when not rewinding
+constexpr int max_rewind_steps = 9;  // states stepped back through for one picture at the most
 uint32_t recorded_game;  // rom_checksum of the game the kept states belong to
 
 // The slot's file name (malloc'ed), or nullptr without a game.
@@ -225,6 +227,7 @@ int host_rewind_held() {
   const bool held = rom_image && SDL_GetKeyboardState(nullptr)[SDL_SCANCODE_BACKSPACE];
   if (held != rewinding) {
     rewinding = held;
+    rewind_ticks = 0;
     if (held) {
       snd_pause();
     } else {
@@ -236,10 +239,21 @@ int host_rewind_held() {
 }
 
 void host_rewind_frame() {
-  if (rewind_step_back()) {
+  // One state a console frame period, several when the window fell behind (as frames are
+  // skipped when playing), so rewind runs as fast as the game ran.
+  const uint32_t period = tv_type == 1 ? 16 : 20;
+  const uint32_t now = SDL_GetTicks();
+  uint32_t due = rewind_ticks == 0 ? 1 : (now - rewind_ticks) / period;
+  if (due < 1) {
+    SDL_Delay(period - (now - rewind_ticks));
+    due = 1;
+  }
+  rewind_ticks = now;
+  int stepped = 0;
+  while (due-- > 0 && stepped < max_rewind_steps && rewind_step_back()) stepped++;
+  if (stepped) {
     show_loaded_picture();
   } else if (!status_text[0] || SDL_TICKS_PASSED(SDL_GetTicks(), status_until)) {
     host_status("Rewind: no earlier state kept");
   }
-  SDL_Delay(tv_type == 1 ? 16 : 20);  // one state a frame period of the console
 }

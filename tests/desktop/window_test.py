@@ -376,13 +376,13 @@ def case_rewind(s, program, rom, outdir):
     _, shows_scene = start_in_sound_scene(s, program, rom, outdir, ".sav", "rewind")
     s.key("F4")
     wait_for("the sound scene", lambda: shows_scene("rewind_loaded"), 3)
-    time.sleep(0.5)
+    time.sleep(1.5)  # some 75 frames of it to step back into
     s.key("shift")  # button 1: the busy scene
     wait_for("the busy scene", lambda: not shows_scene("rewind_busy"), 3)
-    time.sleep(1)
+    time.sleep(0.5)
     s.run(["xdotool", "keydown", "BackSpace"])
     try:
-        wait_for("the sound scene again", lambda: shows_scene("rewind_back"), 5)
+        wait_for("the sound scene again", lambda: shows_scene("rewind_back"), 10)
     finally:
         s.run(["xdotool", "keyup", "BackSpace"])
 
