@@ -95,6 +95,8 @@ void read_slot(int slot, std::vector<uint8_t>& bytes, std::vector<uint16_t>& pix
       upload_picture(view, pixels.data());
       view.has_picture = true;
       strftime(view.text, sizeof view.text, "%Y-%m-%d %H:%M:%S", localtime(&info.st_mtime));
+    } else if (got == state_original_size()) {
+      snprintf(view.text, sizeof view.text, "saved by an earlier version, without a picture");
     } else {
       snprintf(view.text, sizeof view.text, "will not load: %s", why);
     }
