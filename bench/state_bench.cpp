@@ -1,11 +1,12 @@
-// Save states in memory: the cost of taking a state and of putting it back, on the test
-// cartridge's busy scene (what rewind pays every frame and a front end per serialize call).
+// Save states in memory: the cost of taking a state and of putting it back, and rewind's cost
+// a frame, on the test cartridge's busy scene.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <vector>
 
 #include "machine/scheduler.h"
+#include "media/rewind.h"
 #include "media/rom.h"
 #include "media/save_state.h"
 #include "shell/input.h"
@@ -55,5 +56,22 @@ void BM_StateLoad(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(buffer.size()));
 }
 BENCHMARK(BM_StateLoad);
+
+// Rewind's cost a frame: the state taken and its difference packed into the ring, with a frame
+// of the busy scene run (untimed) before each; reports the ring bytes a frame takes.
+void BM_RewindRecord(benchmark::State& state) {
+  if (!reach_busy_scene()) return state.SkipWithError("cannot load the test cartridge");
+  rewind_clear();
+  for (auto _ : state) {
+    state.PauseTiming();
+    const int target = frames_completed + 1;
+    while (frames_completed < target) sched_run_line();
+    state.ResumeTiming();
+    rewind_record();
+  }
+  if (rewind_depth() > 0) state.counters["ring_bytes_a_frame"] = double(rewind_bytes_used()) / rewind_depth();
+  rewind_clear();
+}
+BENCHMARK(BM_RewindRecord)->Iterations(1500);
 
 }  // namespace

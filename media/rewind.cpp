@@ -15,6 +15,8 @@
 namespace {
 
 constexpr int max_entries = 8192;  // far more frames than the ring holds at any real size
+constexpr int depth_frames = 1500;  // frames the ring should reach back: 25 s at 60 Hz, 30 at 50
+constexpr int max_record_every = 8;
 
 struct entry {
   uint32_t offset, size;  // bytes of the ring holding one packed difference
@@ -29,6 +31,9 @@ uint8_t* scratch;                 // a state being taken, then the difference
 uint8_t* packed;                  // one packed difference (packed_bytes)
 size_t state_bytes, packed_bytes;
 bool have_newest;                 // newest holds a state
+int record_every = 1;             // frames from one kept state to the next
+int frames_since_record;          // frames run since the newest state was kept
+double average_entry;             // running average of a packed difference's size, in bytes
 
 // Packing: pairs of counts, zeros then other bytes, the latter followed by those bytes. A
 // count is 7 bits a byte, low bits first, bit 7 set on all but the last. A run of other bytes
@@ -171,10 +176,15 @@ void rewind_clear() {
   entry_count = 0;
   ring_head = 0;
   have_newest = false;
+  record_every = 1;
+  frames_since_record = 0;
+  average_entry = 0;
 }
 
 void rewind_record() {
+  if (have_newest && ++frames_since_record < record_every) return;
   if (!buffers_ready() || !state_save_to_memory(scratch, state_bytes)) return;
+  frames_since_record = 0;
   if (!have_newest) {
     memcpy(newest, scratch, state_bytes);
     have_newest = true;
@@ -188,17 +198,31 @@ void rewind_record() {
   entries[(first_entry + entry_count) % max_entries] = {at, size};
   entry_count++;
   ring_head = at + size;
+  // Games whose every frame differs much (a scrolling picture) keep every second or third
+  // frame, so that the ring still reaches depth_frames back.
+  average_entry = average_entry == 0 ? size : average_entry * 0.95 + size * 0.05;
+  const int every = int(average_entry * depth_frames / double(rewind_ring_bytes)) + 1;
+  record_every = every < max_record_every ? every : max_record_every;
 }
 
 int rewind_step_back() {
-  if (entry_count == 0 || !have_newest || state_size() != state_bytes) return 0;
+  if (!have_newest || state_size() != state_bytes) return 0;
+  char error[160];
+  if (frames_since_record > 0) {  // the machine ran on past the newest state: back to it first
+    if (!state_load_from_memory(newest, state_bytes, error, sizeof error)) {
+      rewind_clear();
+      return 0;
+    }
+    frames_since_record = 0;
+    return 1;
+  }
+  if (entry_count == 0) return 0;
   const entry& e = entries[(first_entry + entry_count - 1) % max_entries];
   if (!unpack(ring + e.offset, e.size, scratch, state_bytes)) {
     rewind_clear();
     return 0;
   }
   xor_into(scratch, newest, state_bytes);  // the state before the newest
-  char error[160];
   if (!state_load_from_memory(scratch, state_bytes, error, sizeof error)) {
     rewind_clear();
     return 0;
@@ -210,6 +234,8 @@ int rewind_step_back() {
 }
 
 int rewind_depth() { return entry_count; }
+
+int rewind_frames_per_state() { return record_every; }
 
 size_t rewind_bytes_used() {
   size_t total = 0;

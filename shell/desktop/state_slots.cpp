@@ -241,9 +241,9 @@ int host_rewind_held() {
 }
 
 void host_rewind_frame() {
-  // One state a console frame period, several when the window fell behind (as frames are
-  // skipped when playing), so rewind runs as fast as the game ran.
-  const uint32_t period = tv_type == 1 ? 16 : 20;
+  // One state for each stretch of frame periods it stands for, several when the window fell
+  // behind (as frames are skipped when playing), so rewind runs as fast as the game ran.
+  const uint32_t period = uint32_t((tv_type == 1 ? 16 : 20) * rewind_frames_per_state());
   const uint32_t now = SDL_GetTicks();
   uint32_t due = rewind_ticks == 0 ? 1 : (now - rewind_ticks) / period;
   if (due < 1) {

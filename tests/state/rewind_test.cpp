@@ -1,11 +1,12 @@
-// Rewind: stepping back gives every kept state exactly, newest first, also after the ring has
-// dropped its oldest states for room; with nothing kept the machine stays as it is.
+// Rewind: stepping back gives every kept state exactly, newest first, also when only every few
+// frames are kept and after the ring has dropped its oldest states for room; with nothing kept
+// the machine stays as it is.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <cstdint>
 #include <cstring>
-#include <random>
+#include <unordered_map>
 #include <vector>
 
 #include "machine/memory.h"
@@ -37,68 +38,94 @@ class Rewind : public testing::Test {
   }
 };
 
+// The state's own checksum, which covers every byte before it (a CRC over the whole state,
+// checksum included, would be the same for every state).
 uint32_t state_crc() {
   std::vector<uint8_t> bytes(state_size());
   state_save_to_memory(bytes.data(), bytes.size());
-  return uint32_t(crc32(0L, bytes.data(), uInt(bytes.size())));
+  return uint32_t(bytes[bytes.size() - 4] | bytes[bytes.size() - 3] << 8 | bytes[bytes.size() - 2] << 16 |
+                  uint32_t(bytes[bytes.size() - 1]) << 24);
 }
 
-// A frame's worth of change: a few bytes here and there, or (noisy) whole memories at random.
-void change_machine(std::mt19937& random, bool noisy) {
-  work_ram[random() % sizeof work_ram] = uint8_t(random());
-  line_cycle_carry = random() % 20;
-  video_frame_surface.pixels[random() % (video_width * video_height)] = uint16_t(random());
-  if (!noisy) return;
-  for (uint8_t& b : vram) b = uint8_t(random());
-  for (uint8_t& b : cart_ram) b = uint8_t(random());
-  for (int i = 0; i < video_width * video_height; i++) video_frame_surface.pixels[i] = uint16_t(random());
-}
-
-TEST_F(Rewind, StepsBackThroughEveryKeptStateNewestFirst) {
-  struct row {
-    const char* name;
-    bool noisy;
-    int frames;
+// A frame's worth of change: a few bytes here and there, or (moving) the whole picture and
+// vram anew, as a game that scrolls gives.
+void change_machine(uint64_t& seed, bool moving) {
+  auto next = [&] {
+    seed ^= seed << 13;
+    seed ^= seed >> 7;
+    seed ^= seed << 17;
+    return seed;
   };
-  // Noisy states differ in some 150 KB: 600 of them need more than the ring's 64 MiB.
-  const row rows[] = {{"small changes", false, 300}, {"more than the ring holds", true, 600}};
-  for (const row& r : rows) {
-    SCOPED_TRACE(r.name);
-    rewind_clear();
-    std::mt19937 random(7);
-    std::vector<uint32_t> kept;
-    for (int frame = 0; frame < r.frames; frame++) {
-      change_machine(random, r.noisy);
-      rewind_record();
-      kept.push_back(state_crc());
-    }
-    const int depth = rewind_depth();
-    EXPECT_LE(rewind_bytes_used(), rewind_ring_bytes);
-    if (r.noisy) {
-      EXPECT_LT(depth, r.frames - 1);
-      EXPECT_GT(depth, 300);
-    } else {
-      EXPECT_EQ(depth, r.frames - 1);
-    }
-    for (int step = 1; step <= depth; step++) {
-      ASSERT_EQ(rewind_step_back(), 1);
-      ASSERT_EQ(state_crc(), kept[kept.size() - 1 - size_t(step)]) << "step " << step;
-    }
-    const uint32_t oldest = state_crc();
-    EXPECT_EQ(rewind_step_back(), 0);
-    EXPECT_EQ(state_crc(), oldest);
+  constexpr size_t pixels = size_t(video_width) * video_height;
+  work_ram[next() % sizeof work_ram] = uint8_t(next());
+  line_cycle_carry = uint32_t(next() % 20);
+  video_frame_surface.pixels[next() % pixels] = uint16_t(next());
+  if (!moving) return;
+  for (size_t i = 0; i < pixels; i += 4) {
+    const uint64_t v = next();
+    memcpy(&video_frame_surface.pixels[i], &v, 8);
+  }
+  for (size_t i = 0; i < sizeof vram; i += 8) {
+    const uint64_t v = next();
+    memcpy(vram + i, &v, 8);
   }
 }
 
+TEST_F(Rewind, StepsBackThroughEveryFrameNewestFirst) {
+  uint64_t seed = 7;
+  std::vector<uint32_t> kept;
+  for (int frame = 0; frame < 300; frame++) {
+    change_machine(seed, false);
+    rewind_record();
+    kept.push_back(state_crc());
+  }
+  EXPECT_EQ(rewind_frames_per_state(), 1);
+  ASSERT_EQ(rewind_depth(), 299);
+  for (int step = 1; step <= 299; step++) {
+    ASSERT_EQ(rewind_step_back(), 1);
+    ASSERT_EQ(state_crc(), kept[kept.size() - 1 - size_t(step)]) << "step " << step;
+  }
+  EXPECT_EQ(rewind_step_back(), 0);
+  EXPECT_EQ(state_crc(), kept[0]);
+}
+
+// Frames that differ in some 110 KB: every third is kept, the ring fills and drops its oldest,
+// and what is left still reaches 1,500 frames (25 s at 60 Hz) back, each state exact.
+TEST_F(Rewind, MovingPicturesKeepEveryFewFramesAndStillReachTwentyFiveSeconds) {
+  uint64_t seed = 11;
+  std::unordered_map<uint32_t, int> frame_of;  // state CRC -> frame it was taken after
+  constexpr int frames = 2200;
+  for (int frame = 0; frame < frames; frame++) {
+    change_machine(seed, true);
+    rewind_record();
+    frame_of[state_crc()] = frame;
+  }
+  EXPECT_GT(rewind_frames_per_state(), 1);
+  EXPECT_LE(rewind_bytes_used(), rewind_ring_bytes);
+  int at = frames - 1;
+  while (rewind_step_back()) {
+    const auto found = frame_of.find(state_crc());
+    ASSERT_NE(found, frame_of.end()) << "a state no frame had, " << frames - 1 - at << " frames back";
+    ASSERT_LT(found->second, at);
+    ASSERT_LE(at - found->second, 8);
+    at = found->second;
+  }
+  EXPECT_GE(frames - 1 - at, 1500);
+  EXPECT_LT(at, frames - 1 - 1500);
+  const uint32_t oldest = state_crc();
+  EXPECT_EQ(rewind_step_back(), 0);
+  EXPECT_EQ(state_crc(), oldest);
+}
+
 TEST_F(Rewind, RecordingAfterSteppingBackGoesOnFromTheStateSteppedTo) {
-  std::mt19937 random(3);
+  uint64_t seed = 3;
   for (int frame = 0; frame < 10; frame++) {
-    change_machine(random, false);
+    change_machine(seed, false);
     rewind_record();
   }
   for (int step = 0; step < 4; step++) ASSERT_EQ(rewind_step_back(), 1);
   const uint32_t stepped_to = state_crc();
-  change_machine(random, false);
+  change_machine(seed, false);
   rewind_record();
   ASSERT_EQ(rewind_step_back(), 1);
   EXPECT_EQ(state_crc(), stepped_to);
