@@ -25,6 +25,7 @@ inline void setup() {
   work = pattern;
   setenv("XDG_DATA_HOME", (work + "/data").c_str(), 1);
   setenv("XDG_CONFIG_HOME", (work + "/config").c_str(), 1);
+  host_use_platform();
   if (host_dirs_init() != 0) abort();
   tv_type = 2;            // unthrottled: frames never wait for the clock
   frames_completed = 50;  // every sched_run_frames is one frame, not the first run's fifty

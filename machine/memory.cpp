@@ -4,8 +4,10 @@
 
 #include "machine/cpu_core.h"
 #include "machine/port_bus.h"
-#include "media/rom.h"
 
+uint8_t* rom_image;                // rom_page_count pages of 16 KB, tail 0xFF; nullptr when none
+int rom_page_count;                // 0 when no image is loaded
+int rom_bank_mask;                 // smallest power of two >= rom_page_count, minus 1
 uint8_t work_ram[8192];            // 0xC000-0xDFFF, mirrored at 0xE000-0xFFFF
 uint8_t cart_ram[32768];           // page 0 at 0, page 1 at 16384
 uint8_t* cart_ram_page = cart_ram; // page selected by control bit 2 at the last selection

@@ -5,6 +5,9 @@
 
 inline constexpr int mem_page_size = 16384;  // one ROM bank, one cart RAM page
 
+extern uint8_t* rom_image;            // rom_page_count pages of 16 KB (filled by rom_load), or nullptr
+extern int rom_page_count;
+extern int rom_bank_mask;             // smallest power of two >= rom_page_count, minus 1
 extern uint8_t work_ram[8192];        // 0xC000-0xDFFF, mirrored at 0xE000-0xFFFF
 extern uint8_t cart_ram[32768];       // two 16 KB pages of battery-backed RAM
 extern uint8_t* cart_ram_page;        // the selected page: cart_ram or cart_ram + 16384

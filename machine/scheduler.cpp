@@ -5,23 +5,18 @@
 #include <cstring>
 
 #include "machine/cpu_core.h"
+#include "machine/host.h"
 #include "machine/memory.h"
 #include "machine/port_bus.h"
-#include "media/rom.h"
-#include "shell/display.h"
-#include "shell/input.h"
-#include "shell/platform.h"
 #include "sound/psg.h"
 #include "sound/sound_output.h"
+#include "video/frame_surface.h"
 #include "video/vdp.h"
 
 uint32_t line_cycle_budget;  // 0 until the first machine_reset, then 228
-uint32_t line_cycle_carry;   // cycles already run into the coming line
-int line_counter;            // 0 to last_line
 int lines_per_frame;         // 262 or 312, from country at every step
 int last_line;               // lines_per_frame - 1
 int line_irq_counter;        // VDP line-interrupt down-counter
-int sched_draw_frame;        // 1: this frame is drawn and presented
 int frame_skip_countdown;    // frames until the next drawn and paced frame
 int64_t frame_start_ticks;   // counter at the last pacing point
 int64_t fps_start_ticks;     // counter at the start of the frame-rate interval
@@ -29,19 +24,26 @@ int fps_frame_count;         // frames drawn in the frame-rate interval
 int frames_completed;        // since program start; never reset
 int tv_type;                 // 0 PAL, 1 NTSC, 2 ALIEN
 int country;                 // 0 Europe / Australia, 1 Japan
+int sched_unthrottled;       // 1: fast forward, or a headless run off the clock
 uint64_t sched_cycles_run;   // CPU cycles executed since program start
 
 namespace {
 constexpr uint32_t cycles_per_line = 228;
 constexpr int max_skip_countdown = 9;  // at most 8 undrawn frames in a row
+constexpr int64_t pace_poll_fraction = 2000;  // the last 1/2000 s before a pacing point is polled
 constexpr uint8_t status_frame_irq = 0x80;
-constexpr uint8_t status_line_irq = 0x40;
 
 // A drawn frame waits for its pacing point; the countdown is the frame periods that passed.
+// The wait sleeps until shortly before the point and polls the clock only for the rest, so
+// it costs next to no processor time and still ends on time: a sleep wakes up to a few
+// hundred microseconds late.
 void sched_pace() {
   int64_t elapsed = sched_elapsed_ticks();
-  if (tv_type == 0 || tv_type == 1) {
+  if ((tv_type == 0 || tv_type == 1) && !sched_unthrottled) {
     const int64_t ticks_per_frame = host_counter_frequency / (tv_type == 0 ? 50 : 60);
+    const int64_t poll_ticks = host_counter_frequency / pace_poll_fraction;
+    if (elapsed < ticks_per_frame - poll_ticks) host_sleep_until(frame_start_ticks + ticks_per_frame - poll_ticks);
+    elapsed = sched_elapsed_ticks();
     int64_t periods = elapsed / ticks_per_frame;
     while (periods < 1) {
       elapsed = sched_elapsed_ticks();
@@ -87,9 +89,9 @@ void sched_interrupts(int line) {
       line_irq_counter--;
     } else {
       line_irq_counter = vdp_regs[10];
-      vdp_status |= status_line_irq;
+      vdp_line_irq_pending = 1;
     }
-    if ((vdp_status & status_line_irq) && (vdp_regs[0] & 0x10)) cpu_irq_raise(0xFF);
+    if (vdp_line_irq_pending && (vdp_regs[0] & 0x10)) cpu_irq_raise(0xFF);
     return;
   }
   if (line <= 223 && (vdp_status & status_frame_irq) && (vdp_regs[1] & 0x20)) cpu_irq_raise(0xFF);
@@ -121,6 +123,7 @@ void sched_run_frames() {
 int sched_line_step() {
   lines_per_frame = country == 1 ? 262 : 312;
   last_line = lines_per_frame - 1;
+  const uint8_t v_before = vdp_v_counter();
   int line = line_counter + 1;
   if (line >= lines_per_frame) line %= lines_per_frame;
   line_counter = line;
@@ -135,6 +138,7 @@ int sched_line_step() {
     vdp_status |= status_frame_irq;
     video_present();
   }
+  if (line >= 192) vdp_border_sprites(v_before);
   sched_interrupts(line);
   if (line == last_line - 1 && input_read_pad(3) == 0) {
     input_pause_latch = 1;
@@ -168,6 +172,7 @@ void machine_reset() {
   memcpy(vdp_regs, reset_regs, sizeof reset_regs);
   vdp_display_mode = 0;
   vdp_status = 0;
+  vdp_line_irq_pending = 0;
   line_counter = 0;
   line_irq_counter = 0xFF;
   cpu_reset();

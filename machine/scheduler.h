@@ -3,12 +3,14 @@
 #include <cstdint>
 
 extern uint32_t line_cycle_budget;  // cycles per scanline: 0 before the first reset, then 228
-extern uint32_t line_cycle_carry;   // cycles already run into the coming line
-extern int line_counter;            // current scanline, 0 to last_line
+// The beam position and the frame flag are read by the video and sound chips, which sit below
+// the machine: they are defined here, so the chips' libraries need nothing of the machine's.
+inline uint32_t line_cycle_carry;   // cycles already run into the coming line
+inline int line_counter;            // current scanline, 0 to last_line
 extern int lines_per_frame;         // 262 (Japan) or 312 (Europe / Australia)
 extern int last_line;               // lines_per_frame - 1
 extern int line_irq_counter;        // VDP line-interrupt down-counter
-extern int sched_draw_frame;        // 1 while the current frame is drawn and will be presented
+inline int sched_draw_frame;        // 1 while the current frame is drawn and will be presented
 extern int frame_skip_countdown;    // frames until the next drawn and paced frame
 extern int64_t frame_start_ticks;   // counter value of the last pacing point
 extern int64_t fps_start_ticks;     // counter value at the start of the frame-rate interval
@@ -16,6 +18,7 @@ extern int fps_frame_count;         // frames drawn in the current frame-rate in
 extern int frames_completed;        // frames completed since program start; never reset
 extern int tv_type;                 // 0 PAL 50 Hz, 1 NTSC 60 Hz, 2 ALIEN (unthrottled)
 extern int country;                 // 0 Europe / Australia, 1 Japan
+extern int sched_unthrottled;       // 1: drawn frames never wait, whatever tv_type says
 extern uint64_t sched_cycles_run;   // CPU cycles executed since program start
 
 void sched_run_frames();   // runs scanlines until a step reports the end of a frame

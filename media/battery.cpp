@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "machine/host.h"
 #include "machine/memory.h"
 #include "media/file_replace.h"
 #include "media/rom.h"
-#include "shell/platform.h"
 
 int sram_save_failed;  // 1 after an sram_save whose file could not be written
 

@@ -11,13 +11,10 @@
 
 #include "machine/memory.h"
 #include "machine/scheduler.h"
+#include "machine/host.h"
 #include "media/battery.h"
-#include "shell/platform.h"
 #include "sound/sound_output.h"
 
-uint8_t* rom_image;         // rom_page_count pages of 16 KB, tail 0xFF; nullptr when none
-int rom_page_count;         // 0 when no image is loaded
-int rom_bank_mask;          // smallest power of two >= rom_page_count, minus 1
 char rom_path[PATH_MAX];    // the path given to the last rom_load
 char rom_error[PATH_MAX + 64];  // why the last rom_load failed
 uint32_t rom_checksum;      // CRC-32 of the padded image of the last load

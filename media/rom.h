@@ -3,9 +3,7 @@
 #include <climits>
 #include <cstdint>
 
-extern uint8_t* rom_image;        // rom_page_count pages of 16 KB, or nullptr when none is loaded
-extern int rom_page_count;
-extern int rom_bank_mask;         // smallest power of two >= rom_page_count, minus 1
+#include "machine/memory.h"  // rom_image, rom_page_count, rom_bank_mask: what rom_load fills
 extern char rom_path[PATH_MAX];   // the path given to the last rom_load
 extern char rom_error[PATH_MAX + 64];  // why the last rom_load failed, for a message
 extern uint32_t rom_checksum;     // CRC-32 of the image of the last load: save states name their game by it

@@ -6,12 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "machine/host.h"
 #include "machine/scheduler.h"
 #include "media/file_replace.h"
 #include "media/rom.h"
 #include "media/screenshot.h"
-#include "shell/display.h"
-#include "shell/platform.h"
+#include "video/frame_surface.h"
 #include "video/vdp.h"
 
 namespace {

@@ -25,16 +25,36 @@ bool in_box(int x, int y, int left, int top, int right, int bottom) {
 }
 }  // namespace
 
-void resource_draw_icon(uint32_t* pixels) {
-  constexpr int n = resource_icon_size;
-  for (int y = 0; y < n; y++) {
-    for (int x = 0; x < n; x++) {
-      uint32_t colour = in_rounded(x, y, 0, 0, n, n, 6) ? colour_blue : colour_clear;
-      // A "V" of two strokes meeting at the bottom centre.
-      int left_stroke = x - (6 + y * 10 / 26), right_stroke = (25 - y * 10 / 26) - x;
-      if (y >= 4 && y < 28 && ((left_stroke >= 0 && left_stroke < 4) || (right_stroke >= 0 && right_stroke < 4)))
-        colour = colour_white;
-      pixels[y * n + x] = colour;
+void resource_draw_icon(uint32_t* pixels) { resource_draw_icon_at(pixels, resource_icon_size); }
+
+// The shape lives on a 32-unit square: a blue rounded square with a white "V" of two strokes
+// meeting at the bottom centre. Each pixel averages 4 x 4 samples, so every size is smooth.
+void resource_draw_icon_at(uint32_t* pixels, int size) {
+  constexpr int samples = 4;
+  for (int y = 0; y < size; y++) {
+    for (int x = 0; x < size; x++) {
+      int blue = 0, white = 0;
+      for (int sy = 0; sy < samples; sy++) {
+        for (int sx = 0; sx < samples; sx++) {
+          const double u = (x + (sx + 0.5) / samples) * 32 / size, v = (y + (sy + 0.5) / samples) * 32 / size;
+          const double cu = u < 6 ? 6 : u > 26 ? 26 : u, cv = v < 6 ? 6 : v > 26 ? 26 : v;
+          if ((u - cu) * (u - cu) + (v - cv) * (v - cv) > 36) continue;
+          const double left_stroke = u - (5 + (v - 4) * 0.375), right_stroke = (27 - (v - 4) * 0.375) - u;
+          const bool on_v =
+              v >= 4 && v < 28 && ((left_stroke >= 0 && left_stroke < 4.5) || (right_stroke >= 0 && right_stroke < 4.5));
+          on_v ? white++ : blue++;
+        }
+      }
+      const int covered = blue + white;
+      if (covered == 0) {
+        pixels[y * size + x] = colour_clear;
+        continue;
+      }
+      auto channel = [&](int shift) {
+        return uint32_t((((colour_blue >> shift) & 0xFF) * blue + ((colour_white >> shift) & 0xFF) * white) / covered);
+      };
+      const uint32_t alpha = uint32_t(255 * covered / (samples * samples));
+      pixels[y * size + x] = alpha << 24 | channel(16) << 16 | channel(8) << 8 | channel(0);
     }
   }
 }

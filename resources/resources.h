@@ -6,6 +6,7 @@
 
 inline constexpr int resource_checked = 1;
 inline constexpr int resource_grayed = 2;
+inline constexpr int resource_recent_list = 4;  // a pop-up whose items are the recent games
 
 // Menu 102 in resource order. Depth 0 is a menu of the bar, 1 an item or pop-up inside it,
 // 2 an item of a pop-up. Id 0 marks a pop-up. Text after "\t" is the shortcut hint; '&' marks
@@ -19,6 +20,7 @@ struct resource_menu_item {
 inline constexpr resource_menu_item resource_menu[] = {
     {0, "&File", 0, 0},
     {1, "&Open\tCtrl+O", 40017, 0},
+    {1, "Recent", 0, resource_recent_list},
     {1, "E&xit", 40005, 0},
     {0, "&Options", 0, 0},
     {1, "&Reset\tCtrl+R", 40012, 0},
@@ -26,9 +28,18 @@ inline constexpr resource_menu_item resource_menu[] = {
     {2, "Screen", 40006, resource_checked},
     {2, "Tiles", 40008, 0},
     {2, "&Config", 40030, 0},
+    {2, "Window 1x", 40103, 0},
+    {2, "Window 2x", 40104, 0},
+    {2, "Window 3x", 40105, 0},
+    {2, "Window 4x", 40106, 0},
+    {2, "Stretch", 40107, resource_checked},
+    {2, "4:3", 40108, 0},
+    {2, "Pixel Aspect", 40109, 0},
+    {2, "Integer Scaling", 40110, 0},
+    {2, "Crop Left Column", 40111, resource_checked},
     {1, "Sprites", 0, 0},
     {2, "Display Sprites", 40026, resource_checked},
-    {2, "8 Sprite Limit", 40013, 0},
+    {2, "8 Sprite Limit", 40013, resource_checked},
     {1, "Country", 0, 0},
     {2, "Europe / Australia", 40020, resource_checked},
     {2, "Japan", 40019, 0},
@@ -39,6 +50,9 @@ inline constexpr resource_menu_item resource_menu[] = {
     {1, "Input", 0, 0},
     {2, "Set Up Controllers", 40023, 0},
     {1, "Directories", 40027, 0},
+    {1, "Pause\tP", 40100, 0},
+    {1, "Next Frame\tN", 40101, 0},
+    {1, "Fast Forward\tT", 40102, 0},
     {0, "Sound", 0, 0},
     {1, "Sound On", 40031, 0},
     {0, "Save States", 0, 0},
@@ -68,8 +82,12 @@ inline constexpr resource_accelerator resource_accelerators[] = {
 // Dialog 103.
 inline constexpr const char* resource_about_title = "About Vantorix";
 inline constexpr const char* resource_about_credits =
-    "Vantorix (Build 100), a Sega Master System emulator. Thanks to our graphics contributor for "
-    "help with the pictures, and to the authors of the RAZE Z80 emulator for their Z80 core.";
+    "Vantorix (Build 100), a Sega Master System emulator with a Z80 core of its own. Thanks to our "
+    "graphics contributor for help with the pictures. Vantorix uses these libraries:\n"
+    "  SDL2 (window, sound, input): zlib licence\n"
+    "  Dear ImGui (menus, dialogs): MIT licence\n"
+    "  GTK 3, GLib (file dialog, settings): LGPL 2.1+\n"
+    "  minizip, zlib (.zip archives): zlib licence";
 inline constexpr int resource_about_stats_id = 1029;
 
 // Dialog 119.
@@ -108,4 +126,5 @@ inline constexpr int resource_icon_size = 32;  // icon 104, square
 inline constexpr int resource_joypad_width = 250;
 inline constexpr int resource_joypad_height = 120;
 void resource_draw_icon(uint32_t* pixels);    // resource_icon_size squared pixels
+void resource_draw_icon_at(uint32_t* pixels, int size);  // the same icon, size squared pixels
 void resource_draw_joypad(uint32_t* pixels);  // resource_joypad_width x resource_joypad_height

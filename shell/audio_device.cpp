@@ -66,7 +66,7 @@ int open_host_device() {
 
 }  // namespace
 
-int audio_device_open() {
+int sdl_audio_open() {
   if (device_open) return -1;
   memset(streams, 0, sizeof streams);
   if (audio_device_host && open_host_device() != 0) return -1;
@@ -74,7 +74,7 @@ int audio_device_open() {
   return 0;
 }
 
-void audio_device_close() {
+void sdl_audio_close() {
   if (!device_open) return;
   if (device_id != 0) {
     SDL_CloseAudioDevice(device_id);
@@ -85,9 +85,9 @@ void audio_device_close() {
   device_open = 0;
 }
 
-int audio_device_is_open() { return device_open; }
+int sdl_audio_is_open() { return device_open; }
 
-audio_stream* audio_stream_create() {
+audio_stream* sdl_stream_create() {
   if (!device_open) return nullptr;
   for (audio_stream& s : streams) {
     if (s.in_use) continue;
@@ -100,7 +100,7 @@ audio_stream* audio_stream_create() {
   return nullptr;
 }
 
-void audio_stream_release(audio_stream* stream) {
+void sdl_stream_release(audio_stream* stream) {
   if (stream == nullptr) return;
   device_lock();
   if (stream->locked) device_unlock();  // the lock's hold on the device ends with the stream
@@ -110,28 +110,28 @@ void audio_stream_release(audio_stream* stream) {
   device_unlock();
 }
 
-void audio_stream_play(audio_stream* stream) {
+void sdl_stream_play(audio_stream* stream) {
   if (stream == nullptr) return;
   device_lock();
   stream->playing = 1;
   device_unlock();
 }
 
-void audio_stream_stop(audio_stream* stream) {
+void sdl_stream_stop(audio_stream* stream) {
   if (stream == nullptr) return;
   device_lock();
   stream->playing = 0;
   device_unlock();
 }
 
-void audio_stream_set_position(audio_stream* stream, uint32_t position) {
+void sdl_stream_set_position(audio_stream* stream, uint32_t position) {
   if (stream == nullptr) return;
   device_lock();
   stream->play_cursor = (position % audio_stream_bytes) & ~1u;
   device_unlock();
 }
 
-uint32_t audio_stream_get_position(audio_stream* stream) {
+uint32_t sdl_stream_get_position(audio_stream* stream) {
   if (stream == nullptr) return 0;
   device_lock();
   uint32_t position = stream->play_cursor;
@@ -139,8 +139,8 @@ uint32_t audio_stream_get_position(audio_stream* stream) {
   return position;
 }
 
-int audio_stream_lock(audio_stream* stream, uint32_t offset, uint32_t length, void** region1,
-                      uint32_t* length1, void** region2, uint32_t* length2) {
+int sdl_stream_lock(audio_stream* stream, uint32_t offset, uint32_t length, void** region1,
+                    uint32_t* length1, void** region2, uint32_t* length2) {
   *region1 = nullptr;
   *length1 = 0;
   *region2 = nullptr;
@@ -159,7 +159,7 @@ int audio_stream_lock(audio_stream* stream, uint32_t offset, uint32_t length, vo
   return 0;
 }
 
-int audio_stream_unlock(audio_stream* stream, void*, uint32_t, void*, uint32_t) {
+int sdl_stream_unlock(audio_stream* stream, void*, uint32_t, void*, uint32_t) {
   if (stream == nullptr || !stream->locked) return -1;
   stream->locked = 0;
   device_unlock();

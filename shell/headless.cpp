@@ -36,6 +36,7 @@ struct headless_options {
   int tv_type = 0;
   bool bench = false;
   bool audio = false;
+  bool realtime = false;
   const char* rom = nullptr;
   const char* screenshot = nullptr;
   const char* wav = nullptr;
@@ -122,6 +123,8 @@ int parse_options(int argc, char** argv) {
       options.bench = true;
     } else if (strcmp(arg, "--audio") == 0) {
       options.audio = true;
+    } else if (strcmp(arg, "--realtime") == 0) {
+      options.realtime = true;
     } else if (strcmp(arg, "--frames") == 0) {
       if (needs_value() != 0) return -1;
       char* end;
@@ -216,6 +219,8 @@ int headless_main(int argc, char** argv) {
   if (host_dirs_init() != 0) return report("create the working directory under", "$XDG_DATA_HOME or $HOME");
   country = options.country;
   tv_type = options.bench ? 2 : options.tv_type;
+  // Off the clock unless someone listens or asks for it; the TV type still gives the paced rate.
+  sched_unthrottled = options.bench || !(options.audio || options.realtime);
   if (options.audio) {
     snd_enabled = snd_init();
     if (!snd_enabled) return report("open", "the sound device");

@@ -7,7 +7,6 @@ int input_keyboard_present = 1;     // 0: keyboard reads fail
 input_joystick_state input_joystick;  // present 0: no joystick
 uint8_t input_bindings[12] = {0xCB, 0xCD, 0xC8, 0xD0, 0x2A, 0x2C,   // player 1 L R U D B1 B2
                               0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21};  // player 2 L R U D B1 B2
-int input_pause_latch;   // 1 from the pause NMI until Space is seen up
 int input_setup_player;  // 0 or 1: player edited by the controller dialog
 
 // Names by scan code, eight a row; codes past 0xDF have none.
@@ -81,18 +80,14 @@ uint8_t pad_port_dd() {
   return bits;
 }
 
-// 0 for a press of the pause key not yet acted on; the latch clears once the key is up.
+// 0 while the pause key is down (the console's latch makes one press one NMI).
 uint8_t pad_pause() {
-  if (!input_keyboard_present) return 0xFF;
-  if (!key_down(input_key_space)) {
-    input_pause_latch = 0;
-    return 0xFF;
-  }
-  return input_pause_latch == 1 ? 0xFF : 0x00;
+  if (!input_keyboard_present || !key_down(input_key_space)) return 0xFF;
+  return 0x00;
 }
 }  // namespace
 
-uint8_t input_read_pad(int kind) {
+uint8_t input_keyboard_pads(int kind) {
   switch (kind) {
     case 1: return pad_port_dc();
     case 2: return pad_port_dd();

@@ -8,10 +8,9 @@
 #include <cstring>
 #include <ctime>
 
-int64_t host_counter_frequency = 1000000000;
-char host_rom_title[PATH_MAX];
-int host_running;
-int host_active;
+#include "shell/audio_device.h"
+#include "shell/input.h"
+
 void (*host_title_hook)(const char* text);
 
 namespace {
@@ -33,20 +32,53 @@ int make_dirs(const char* path) {
   struct stat info;
   return stat(path, &info) == 0 && S_ISDIR(info.st_mode) ? 0 : -1;
 }
-}  // namespace
 
-int64_t host_counter_now() {
+int64_t counter_now() {
   timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
   return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-uint32_t host_tick_count() { return uint32_t(host_counter_now() / 1000000); }
+void sleep_until(int64_t ticks) {
+  const timespec until = {time_t(ticks / 1000000000), long(ticks % 1000000000)};
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+  }
+}
 
-void host_set_title(const char* text) {
+void set_title(const char* text) {
   snprintf(title_text, sizeof title_text, "%s", text);
   if (host_title_hook) host_title_hook(title_text);
 }
+
+const char* work_dir_name() { return work_dir; }
+const char* shot_dir_name() { return shot_dir; }
+}  // namespace
+
+void host_use_platform() {
+  host_calls = {
+      .counter_now = counter_now,
+      .sleep_until = sleep_until,
+      .set_title = set_title,
+      .present = host_calls.present,  // the desktop's window installs its own
+      .read_pad = input_keyboard_pads,
+      .work_dir = work_dir_name,
+      .shot_dir = shot_dir_name,
+      .audio_open = sdl_audio_open,
+      .audio_close = sdl_audio_close,
+      .audio_is_open = sdl_audio_is_open,
+      .stream_create = sdl_stream_create,
+      .stream_release = sdl_stream_release,
+      .stream_play = sdl_stream_play,
+      .stream_stop = sdl_stream_stop,
+      .stream_set_position = sdl_stream_set_position,
+      .stream_get_position = sdl_stream_get_position,
+      .stream_lock = sdl_stream_lock,
+      .stream_unlock = sdl_stream_unlock,
+  };
+  host_counter_frequency = 1000000000;
+}
+
+uint32_t host_tick_count() { return uint32_t(counter_now() / 1000000); }
 
 const char* host_title() { return title_text; }
 
@@ -68,6 +100,3 @@ int host_dirs_init() {
   if (make_dirs(base) != 0) return -1;
   return make_dirs(shot_dir);
 }
-
-const char* host_work_dir() { return work_dir; }
-const char* host_shot_dir() { return shot_dir; }

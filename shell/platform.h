@@ -1,19 +1,15 @@
-// What the emulation asks of the host: a performance counter, a millisecond tick count,
-// the main window's title, the run flags and the fixed per-user directories.
+// The host layer of this Linux program: the monotonic clock, the window title kept in memory,
+// the fixed per-user directories, and host_use_platform, which hands these, the keyboard and
+// joystick pads and the SDL sound device to the emulation (machine/host.h).
 #pragma once
-#include <climits>
 #include <cstdint>
 
-extern int64_t host_counter_frequency;  // performance-counter ticks per second (1,000,000,000)
-int64_t host_counter_now();             // monotonic clock in nanoseconds
-uint32_t host_tick_count();             // milliseconds, wrapping at 32 bits
+#include "machine/host.h"
 
-extern char host_rom_title[PATH_MAX];   // file name (no directory) of the chosen ROM
-extern int host_running;                // emulation may run
-extern int host_active;                 // the application is active (has the focus)
+void host_use_platform();    // fills host_calls with this layer's functions
+uint32_t host_tick_count();  // milliseconds, wrapping at 32 bits
 
 // The window title. Kept in memory; the desktop shows it when it installs a hook.
-void host_set_title(const char* text);
 const char* host_title();
 extern void (*host_title_hook)(const char* text);
 
@@ -22,5 +18,3 @@ extern void (*host_title_hook)(const char* text);
 // the screenshot directory $XDG_DATA_HOME/vantorix/screenshots/.
 // host_dirs_init creates both with mode 0700 and returns 0, or -1 when they cannot be made.
 int host_dirs_init();
-const char* host_work_dir();
-const char* host_shot_dir();

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-struct audio_stream;  // a looping output stream of the sound device (shell/audio_device.h)
+struct audio_stream;  // a looping output stream of the sound device (machine/host.h)
 
 inline constexpr int psg_log_capacity = 1248;   // entries per log per frame
 inline constexpr int psg_frame_samples = 882;   // samples per channel per frame (20 ms)

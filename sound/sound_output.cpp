@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "shell/audio_device.h"
+#include "machine/host.h"
 #include "sound/psg.h"
 
 int snd_enabled;    // 1 while sound is on

@@ -20,15 +20,18 @@
 ;                    and right 8 columns locked
 ;   4      136-167   TILES: flips (none, H, V, HV), both palettes, priority tiles with
 ;                    sprites moving behind and in front
-;   5      168-199   SPRITES 8 X 8 at the edges: sf 0-9 plain, sf 10-19 shifted 8 left,
-;                    sf 20-31 left column hidden
-;   6      200-231   SPRITES 8 X 16: sf 0-15 patterns from tiles 256-511, sf 16-31 from 0-255
-;   7      232-263   MANY SPRITES: 16 on one line, 16 staggered, a Y of 208 ending the table
+;   5      168-199   SPRITES 8 X 8 at the edges (first line Y + 1, wrapping from Y 255 to
+;                    the top): sf 0-9 plain, sf 10-19 shifted 8 left, sf 20-31 left column
+;                    hidden
+;   6      200-231   SPRITES 8 X 16: sf 0-15 patterns from tiles 256-511, sf 16-23 from 0-255,
+;                    sf 24-31 the same zoomed
+;   7      232-263   MANY SPRITES: 16 on one line (eight shown), 16 staggered, a Y of 208
+;                    ending the table; the overflow bit (status bit 6) seen
 ;   8      264-295   COLLISION: sf 0-15 two discs overlap (hit expected), sf 16-31 two
 ;                    half-tiles touch without opaque overlap (no hit expected)
 ;   9      296-327   RASTER: line interrupt every 16 lines changes h scroll and colour 0
 ;   10     328-359   DISPLAY OFF: sf 0-7 pattern A, then pattern B with the display off on
-;                    lines 64-127, which keep pattern A from the earlier frames
+;                    lines 64-127, which show four bands of backdrop colours
 ;   11     360-559   SOUND (see sound.inc for the steps and their frames)
 ;   12     560-      BUSY: scrolling in both directions, 64 moving sprites, a raster split and
 ;                    an arpeggio; it never ends (for benchmarks)
@@ -64,8 +67,8 @@ irq:            push af
                 in a,(VDP_CTRL)             ; acknowledges the interrupt
                 ld (irq_status),a
                 push hl
-                bit 6,a
-                jr z,irq_frame
+                rla                         ; no frame flag: the line counter interrupted
+                jr c,irq_frame
                 ld hl,(line_vec)            ; the scene's line routine may use AF and HL
                 call call_hl
                 ld hl,line_irqs

@@ -9,7 +9,8 @@ extern uint8_t vram[16384];          // tile patterns, name table, sprite attrib
 extern uint8_t cram[32];             // 0-15 background palette, 16-31 sprite palette
 extern uint8_t vdp_regs[16];
 extern uint16_t host_palette[32];    // CRAM index i converted to host pixels, at entry i ^ 16
-extern uint8_t vdp_status;           // bit 7 frame irq, bit 6 line irq, bit 5 sprite collision
+extern uint8_t vdp_status;           // bit 7 frame irq, bit 6 sprite overflow, bit 5 sprite collision
+extern int vdp_line_irq_pending;     // 1: the line counter expired; cleared by a status read
 
 // Port state.
 extern int vdp_first_byte_due;       // nonzero: the next control byte is a first byte
@@ -53,11 +54,18 @@ void vdp_draw_background(int line, uint16_t* image, int pitch);
 // every decode of the tile cache calls this.
 void vdp_forget_drawn_rows(int first, int count);
 
-// Sprite layer.
-extern int vdp_sprite_limit;          // 8: at most eight sprites a line; 0: all 64
+// Sprite layer. The chip takes the first eight sprites crossing a line (the status tells of a
+// ninth) and tests only those for collisions; a sprite's first line is Y + 1.
+inline constexpr uint8_t vdp_status_overflow = 0x40;   // status: a ninth sprite crossed a line
+inline constexpr uint8_t vdp_status_collision = 0x20;  // status: opaque pixels of two sprites met
+extern int vdp_sprite_limit;          // 8: eight sprites drawn a line, as the chip does; 0: all 64
 extern uint8_t vdp_sprite_mask[256];  // 0xFF where an earlier sprite of the line is opaque
 void vdp_draw_sprites(int line, uint16_t* image, int pitch);
 void vdp_check_sprites(int line);
+void vdp_count_sprites(int line);     // a line whose pixels are not made: the overflow flag only
+// A line of the border, below or above the picture, found during the line whose V counter was
+// v_before: with the display on its sprites still collide, unseen; none sets the overflow flag.
+void vdp_border_sprites(uint8_t v_before);
 
 // Line composition and tile viewer.
 extern int vdp_display_mode;   // 0 game screen, 1 tile viewer

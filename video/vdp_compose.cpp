@@ -1,8 +1,11 @@
 // Line composition: for each visible line, the tile cache is brought up to date and the line
 // is drawn into the frame surface (game screen or tile viewer), or, for a line that is not
-// drawn, only its sprite collisions are detected. Also the tile viewer itself.
+// drawn, only its sprite collisions are detected. A line with the display off shows the
+// backdrop colour. Also the tile viewer itself.
+#include <algorithm>
+
 #include "machine/scheduler.h"
-#include "shell/display.h"
+#include "video/frame_surface.h"
 #include "video/vdp.h"
 
 int vdp_display_mode;      // 0 game screen, 1 tile viewer; reset to 0
@@ -25,6 +28,9 @@ void vdp_render_line(int line) {
         } else {
           vdp_check_sprites(line);
         }
+      } else {
+        std::fill_n(image + line * pitch, 256, host_palette[vdp_regs[7] & 15]);  // sprite palette
+        vdp_count_sprites(line);
       }
     } else {
       vdp_check_sprites(line);
@@ -37,7 +43,11 @@ void vdp_render_line(int line) {
   // restored now.
   if (video_surface_is_lost(video_frame_surface)) video_surface_restore(video_frame_surface);
   sched_draw_frame = 0;
-  if (display_on) vdp_check_sprites(line);
+  if (display_on) {
+    vdp_check_sprites(line);
+  } else {
+    vdp_count_sprites(line);
+  }
 }
 
 // Tiles 0-447 as 32 x 14 tiles in the background palette, decoded from vram itself so that a

@@ -2,14 +2,15 @@
 // port into VRAM and colour RAM, the status byte and the beam counters.
 #include "machine/cpu_core.h"
 #include "machine/scheduler.h"
-#include "shell/display.h"
+#include "video/frame_surface.h"
 #include "video/vdp.h"
 
 uint8_t vram[16384];          // tile patterns, name table, sprite attribute table
 uint8_t cram[32];             // colour RAM as written, bits 6-7 kept
 uint8_t vdp_regs[16];         // registers 0-15
 uint16_t host_palette[32];    // CRAM index i converted, at entry i ^ 16
-uint8_t vdp_status;           // bits 7, 6, 5: frame irq, line irq, collision
+uint8_t vdp_status;           // bits 7, 6, 5: frame irq, sprite overflow, collision
+int vdp_line_irq_pending;     // 1 from the line counter's expiry to the next status read
 int vdp_first_byte_due;       // nonzero: the next control byte starts a command
 uint8_t vdp_first_byte;       // latched first control byte
 uint16_t vdp_addr;            // data-port VRAM address, 0-0x3FFF
@@ -80,6 +81,7 @@ uint16_t vdp_cram_to_host(uint8_t value, int format) {
 uint8_t vdp_status_read() {
   uint8_t value = vdp_status;
   vdp_status &= 0x1F;
+  vdp_line_irq_pending = 0;
   cpu_irq_lower();
   return value;
 }

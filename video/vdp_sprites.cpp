@@ -1,16 +1,22 @@
-// The sprites of one line: the walk of the attribute table with its budget, shift, left clip
-// and 8 x 16 mode, drawing over the background and detecting collisions.
+// The sprites of one line as the chip finds them: the first eight of the attribute table whose
+// rows cross the line (a ninth sets the overflow flag), with the shift, left clip, 8 x 16 and
+// zoomed modes, drawn over the background with collisions detected among those eight.
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 
 #include "video/vdp.h"
 #include "video/vdp_simd.h"
 
-int vdp_sprite_limit;          // nonzero: eight sprites a line; zero: all 64
+int vdp_sprite_limit = 8;      // nonzero: eight sprites drawn a line; zero: all 64
 uint8_t vdp_sprite_mask[256];  // 0xFF where an earlier sprite of the line is opaque
 
 namespace {
+// The one place where what the sprites of a line found (overflow, collision) reaches the
+// status.
+void report_sprite_flags(uint8_t found) { vdp_status |= found; }
+
 // One sprite on the line as eight pixels from `at` on: `indices` holds the cache bytes of the
 // pixels in those places and 0 (transparent) where the sprite is cut off, so a cut sprite
 // needs no narrower store. Per pixel, without branches: an opaque pixel on an earlier
@@ -84,50 +90,61 @@ struct sprite_rules {
   int shift;         // 8 when sprites are moved left by eight pixels
   int pattern_mask;  // 0xFE in 8 x 16 mode: the pair starts at an even pattern
   int patterns;      // offset in tile_cache of the sprite pattern half
-  int height;        // 8 or 16 lines
-  int budget;        // sprites that may be shown on a line
+  int zoom;          // 1 when sprites are drawn twice as wide and tall
+  int height;        // lines a sprite covers: 8 or 16, doubled when zoomed
 };
 
 // The register bits the rules come from, by register.
-alignas(16) constexpr uint8_t rule_bits[16] = {0x28, 0x02, 0, 0, 0, 0, 0x04};
+alignas(16) constexpr uint8_t rule_bits[16] = {0x28, 0x03, 0, 0, 0, 0, 0x04};
 
 sprite_rules rules_now() {
-  bool tall = vdp_regs[1] & 0x02;
+  const bool tall = vdp_regs[1] & 0x02;
+  const int zoom = vdp_regs[1] & 0x01;
   return {(vdp_regs[0] & 0x20) ? 8 : 0,
           (vdp_regs[0] & 0x08) ? 8 : 0,
           tall ? 0xFE : 0xFF,
           (vdp_regs[6] & 0x04) ? 256 * 64 : 0,
-          tall ? 16 : 8,
-          vdp_sprite_limit ? 8 : 64};
+          zoom,
+          (tall ? 16 : 8) << zoom};
 }
 
-// One sprite as a line shows it: its eight cache bytes of the line, stored as eight pixels
+// Eight pixels of a sprite as a line shows them: eight cache bytes, stored as eight pixels
 // from `at` on. A sprite cut at the left clip or the right edge is stored at the nearest
 // place whose eight pixels are all on the picture, its bytes moved by at - x so that the cut
-// pixels become 0 (transparent): a cut sprite needs no narrower store.
+// pixels become 0 (transparent): a cut sprite needs no narrower store. Eight pixels wholly
+// off the picture have all their bytes moved out: they still stand for a sprite the chip
+// found, and show nothing. A zoomed sprite is two of these, each from four cache bytes drawn
+// twice over.
 struct sprite_span {
-  uint16_t source;  // offset in tile_cache of the row
+  uint16_t source;  // offset in tile_cache of the row (of its right half when zoomed and right)
   uint8_t at;       // first pixel of the store, 0-248
-  int8_t move;      // at - x, -7 to 7: bytes moved out at the left (positive) or right
+  int8_t move;      // at - x, -8 to 8: bytes moved out at the left (positive) or right
 };
 
-// The span of sprite i of the table on its row `row`, or false for a sprite wholly left of
-// the visible picture, which is neither shown nor counted.
-bool span_of(const uint8_t* table, int i, int row, const sprite_rules& r, sprite_span& span) {
-  int x = table[128 + 2 * i] - r.shift;
-  if (x <= r.clip - 8) return false;
-  int at = x < r.clip ? r.clip : x > 248 ? 248 : x;
-  span = {uint16_t(r.patterns + (table[129 + 2 * i] & r.pattern_mask) * 64 + row * 8), uint8_t(at), int8_t(at - x)};
-  return true;
+sprite_span span_at(int source, int x, int clip) {
+  const int at = x < clip ? clip : x > 248 ? 248 : x;
+  return {uint16_t(source), uint8_t(at), int8_t(std::clamp(at - x, -8, 8))};
+}
+
+// The spans of sprite i of the table on its row `row` (the line's row of the sprite as shown,
+// 0 to height - 1): one, or two when zoomed. Returns how many.
+int spans_of(const uint8_t* table, int i, int row, const sprite_rules& r, sprite_span* out) {
+  const int x = table[128 + 2 * i] - r.shift;
+  const int source = r.patterns + (table[129 + 2 * i] & r.pattern_mask) * 64 + (row >> r.zoom) * 8;
+  out[0] = span_at(source, x, r.clip);
+  if (!r.zoom) return 1;
+  out[1] = span_at(source + 4, x + 8, r.clip);
+  return 2;
 }
 
 // The sprites crossing a line, one bit each, found without a branch per sprite; bits end
-// before the first Y of 208. A Y above 240 is negative, and (line - Y) AND 255 is then the
-// row inside the sprite just as for any other Y; rows from the height up are outside.
+// before the first Y of 208. A sprite's first line is Y + 1, so the row inside the sprite is
+// (line - 1 - Y) AND 255: a Y near 255 reaches the top lines, and rows from the height up
+// are outside.
 uint64_t sprites_crossing(const uint8_t* table, int line, int height) {
   uint64_t crossing = 0, end = 0;
 #if defined(VDP_X86)
-  const __m128i line_bytes = _mm_set1_epi8(char(line)), last_row = _mm_set1_epi8(char(height - 1));
+  const __m128i line_bytes = _mm_set1_epi8(char(line - 1)), last_row = _mm_set1_epi8(char(height - 1));
   const __m128i terminator = _mm_set1_epi8(char(208));
   for (int i = 0; i < 64; i += 16) {
     __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(table + i));
@@ -138,7 +155,7 @@ uint64_t sprites_crossing(const uint8_t* table, int line, int height) {
   }
 #else
   for (int i = 0; i < 64; i++) {
-    crossing |= uint64_t(uint8_t(line - table[i]) < height) << i;
+    crossing |= uint64_t(uint8_t(line - 1 - table[i]) < height) << i;
     end |= uint64_t(table[i] == 208) << i;
   }
 #endif
@@ -146,13 +163,12 @@ uint64_t sprites_crossing(const uint8_t* table, int line, int height) {
   return crossing;
 }
 
-// The walk of one line: the crossing sprites in order, as long as the budget lasts.
+// The walk of one line: the spans of every crossing sprite, in table order.
 int walk_line(int line, const uint8_t* table, const sprite_rules& r, sprite_span* spans) {
   int count = 0;
-  for (uint64_t crossing = sprites_crossing(table, line, r.height); crossing && count < r.budget;
-       crossing &= crossing - 1) {
-    int i = __builtin_ctzll(crossing);
-    if (span_of(table, i, uint8_t(line - table[i]), r, spans[count])) count++;
+  for (uint64_t crossing = sprites_crossing(table, line, r.height); crossing; crossing &= crossing - 1) {
+    const int i = __builtin_ctzll(crossing);
+    count += spans_of(table, i, uint8_t(line - 1 - table[i]), r, spans + count);
   }
   return count;
 }
@@ -161,41 +177,44 @@ int walk_line(int line, const uint8_t* table, const sprite_rules& r, sprite_span
 // they read (Y, then X and pattern) and of the register bits: a game moves its sprites
 // between frames, so most lines repeat a walk already made. When the table changes again
 // during the lines of a frame, the rest of that frame walks line by line instead.
-sprite_span line_spans[192][64];  // by line: the sprites shown, in walk order
-uint8_t line_span_count[192];     // the length of each line's list
+sprite_span line_spans[192][128];  // by line: the spans of the crossing sprites, in table order
+uint8_t line_span_count[192];      // the length of each line's list
 alignas(32) uint8_t spans_table[192];  // table bytes 0-63 and 128-255 the lists were built from
 alignas(16) uint8_t spans_regs[16];  // vdp_regs AND rule_bits when they were built
-int spans_limit = -1;             // vdp_sprite_limit != 0 then; -1 before the first build
-int spans_line = 255;             // the line that built them; a later line of the same frame walks alone
-sprite_span walked_spans[64];     // one line walked on its own
+int spans_line = 255;              // the line that built them; a later line of the same frame walks alone
+sprite_span walked_spans[128];     // one line walked on its own
 
-// Each row of a sprite is stored in the next free place of its line's list, budget or not:
-// a line holds at most 64 rows, and the lists are cut to the budget at the end, which keeps
-// the first sprites of each line as the walk does.
+// Each row of a sprite is stored in the next free place of the list of the line that shows
+// it: a line holds at most 64 sprites, so the lists keep the table order of the walk.
 __attribute__((noinline)) void build_spans(const uint8_t* table, int line) {
   const sprite_rules r = rules_now();
   memcpy(spans_table, table, 64);
   memcpy(spans_table + 64, table + 128, 128);
   for (int i = 0; i < 16; i++) spans_regs[i] = vdp_regs[i] & rule_bits[i];
-  spans_limit = vdp_sprite_limit != 0;
   spans_line = line;
   memset(line_span_count, 0, sizeof line_span_count);
   for (int i = 0; i < 64 && table[i] != 208; i++) {
-    // The rows on lines 0-191: from row 0 for a Y up to 191; for a larger Y (below the
-    // picture, or negative) from row 256 - Y on, which lines 0, 1, ... show.
-    const int y = table[i];
-    const int first = y < 192 ? 0 : 256 - y, end = y < 192 ? std::min(r.height, 192 - y) : r.height;
-    sprite_span span;
-    if (first >= end || !span_of(table, i, first, r, span)) continue;
+    // The rows on lines 0-191: from row 0 for a first line up to 191; for a later first line
+    // (below the picture, or a Y near 255) from row 256 - top on, which lines 0, 1, ... show.
+    const int top = (table[i] + 1) & 255;
+    const int first = top < 192 ? 0 : 256 - top, end = top < 192 ? std::min(r.height, 192 - top) : r.height;
+    if (first >= end) continue;
+    const int shown_on = (top + first) & 255;
+    sprite_span(*lists)[128] = line_spans + shown_on;
+    uint8_t* counts = line_span_count + shown_on;
+    int rows = end - first;
+    if (r.zoom) {
+      for (int row = first; row < end; row++, lists++, counts++)
+        *counts += uint8_t(spans_of(table, i, row, r, &(*lists)[*counts]));
+      continue;
+    }
     // The span as one word, whose low half is the source: each row is 8 bytes further on,
     // and the source stays below 32,768, so adding 8 to the word never reaches `at`.
     static_assert(sizeof(sprite_span) == 4 && offsetof(sprite_span, source) == 0, "the span is stored as one word");
+    sprite_span span;
+    spans_of(table, i, first, r, &span);
     uint32_t word;
     memcpy(&word, &span, 4);
-    const int shown_on = (y + first) & 255;
-    sprite_span(*lists)[64] = line_spans + shown_on;
-    uint8_t* counts = line_span_count + shown_on;
-    int rows = end - first;
     // Whole blocks of eight rows unrolled, as a sprite wholly on the picture is.
     for (; rows >= 8; rows -= 8, lists += 8, counts += 8, word += 64) {
 #pragma GCC unroll 8
@@ -206,8 +225,6 @@ __attribute__((noinline)) void build_spans(const uint8_t* table, int line) {
     }
     for (; rows > 0; rows--, lists++, counts++, word += 8) memcpy(&(*lists)[(*counts)++], &word, 4);
   }
-  if (r.budget < 64)
-    for (uint8_t& count : line_span_count) count = std::min(count, uint8_t(r.budget));
 }
 
 // Whether the walks are those of the table and registers now: the table bytes compared
@@ -243,7 +260,6 @@ inline bool same_table_sse2(const uint8_t* table) {
 
 template <int path>
 __attribute__((always_inline)) inline bool spans_current(const uint8_t* table) {
-  if (spans_limit != (vdp_sprite_limit != 0)) return false;
 #if defined(VDP_X86)
   if constexpr (path == 2) return same_table_avx2(table);
   return same_table_sse2(table);
@@ -254,15 +270,26 @@ __attribute__((always_inline)) inline bool spans_current(const uint8_t* table) {
 #endif
 }
 
-// A line's sprites, in walk order.
+// A line's sprites, in table order, and what the chip makes of them: the spans of the first
+// eight are drawn and tested for collisions, a ninth sets the overflow flag, and the rest are
+// drawn only when the user lifts the limit.
 struct sprite_list {
   const sprite_span* spans;
-  int count;
+  int count;         // spans of every crossing sprite
+  int checked;       // spans of the first eight
+  bool zoomed;       // two spans a sprite, of four cache bytes each
+  uint8_t overflow;  // vdp_status_overflow when a ninth sprite crosses the line
 };
+
+sprite_list list_of(const sprite_span* spans, int count, bool zoomed) {
+  const int eight = 8 << zoomed;
+  return {spans, count, std::min(count, eight), zoomed, count > eight ? vdp_status_overflow : uint8_t(0)};
+}
 
 // A line walked on its own, when the table changed during the lines of a frame.
 __attribute__((noinline)) sprite_list walk_alone(int line, const uint8_t* table) {
-  return {walked_spans, walk_line(line, table, rules_now(), walked_spans)};
+  const sprite_rules r = rules_now();
+  return list_of(walked_spans, walk_line(line, table, r, walked_spans), r.zoom);
 }
 
 template <int path>
@@ -272,91 +299,161 @@ __attribute__((always_inline)) inline sprite_list line_walk(int line) {
     const bool current = spans_current<path>(table);
     if (current || line <= spans_line) [[likely]] {
       if (!current) build_spans(table, line);  // a new frame, or the first
-      return {line_spans[line], line_span_count[line]};
+      return list_of(line_spans[line], line_span_count[line], spans_regs[1] & 0x01);
     }
   }
   return walk_alone(line, table);
 }
 
-// Both passes: with image null the sprites are only examined for collisions.
-void walk_plain(int line, uint16_t* image) {
-  const auto [spans, count] = line_walk<0>(line);
+// The spans drawn: those past the first eight only when the line is drawn and not limited.
+int spans_drawn(const sprite_list& list, const uint16_t* image) {
+  return image && !vdp_sprite_limit ? list.count : list.checked;
+}
+
+// The eight cache bytes a span shows, moved into place; a move of 8 clears them all, so each
+// shift is made in two halves.
+uint64_t span_bytes_plain(const sprite_span& span, bool zoomed) {
+  uint64_t indices;
+  if (zoomed) {
+    uint32_t half;
+    memcpy(&half, tile_cache + span.source, 4);
+    indices = (uint64_t(half) | uint64_t(half) << 16) & 0x0000FFFF0000FFFFull;
+    indices = (indices | indices << 8) & 0x00FF00FF00FF00FFull;
+    indices |= indices << 8;  // each byte twice over
+  } else {
+    memcpy(&indices, tile_cache + span.source, 8);
+  }
+  const int move = span.move;
+  return move > 0 ? indices >> (4 * move) >> (4 * move) : indices << (-4 * move) << (-4 * move);
+}
+
+// Both passes: with image null the sprites are only examined for collisions. `found`: the
+// status bits the line may report.
+void walk_plain(int line, uint16_t* image, uint8_t found) {
+  const sprite_list list = line_walk<0>(line);
   clear_sprite_mask();
   uint64_t collided = 0;
-  for (int k = 0; k < count; k++) {
-    uint64_t indices;
-    memcpy(&indices, tile_cache + spans[k].source, 8);
-    int move = spans[k].move;
-    indices = move > 0 ? indices >> (8 * move) : indices << (-8 * move);
-    collided |= sprite_plain(indices, spans[k].at, image);
-  }
-  if (collided) vdp_status |= 0x20;
+  int k = 0;
+  for (; k < list.checked; k++)
+    collided |= sprite_plain(span_bytes_plain(list.spans[k], list.zoomed), list.spans[k].at, image);
+  for (const int drawn = spans_drawn(list, image); k < drawn; k++)
+    sprite_plain(span_bytes_plain(list.spans[k], list.zoomed), list.spans[k].at, image);
+  report_sprite_flags(uint8_t((list.overflow | (collided ? vdp_status_collision : 0)) & found));
 }
 
 #if defined(VDP_X86)
+// The eight cache bytes of a span in the low half, moved into place (a move of 8 clears them).
+__attribute__((target("ssse3"), always_inline)) inline __m128i span_bytes_ssse3(const sprite_span& span, bool zoomed) {
+  __m128i indices;
+  if (zoomed) {
+    int half;
+    memcpy(&half, tile_cache + span.source, 4);
+    indices = _mm_cvtsi32_si128(half);
+    indices = _mm_unpacklo_epi8(indices, indices);
+  } else {
+    indices = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(tile_cache + span.source));
+  }
+  if (int move = span.move) {
+    indices = move > 0 ? _mm_srl_epi64(indices, _mm_cvtsi32_si128(8 * move))
+                       : _mm_sll_epi64(indices, _mm_cvtsi32_si128(-8 * move));
+  }
+  return indices;
+}
+
+// The spans of a list from `k` to `end`, zoomed or not (the whole list is one or the other).
+template <bool draw, bool wide, bool zoomed>
+__attribute__((target("ssse3"), always_inline)) inline void vector_spans(const sprite_span* spans, int k, int end,
+                                                                         uint16_t* image,
+                                                                         const vdp_palette_bytes& colours,
+                                                                         __m128i& collided) {
+  for (; k < end; k++)
+    sprite_ssse3<draw, wide>(span_bytes_ssse3(spans[k], zoomed), spans[k].at, image, colours, collided);
+}
+
 // The vector passes; `wide`: the AVX2 pass, which has cleared vdp_sprite_mask already.
 template <bool draw, bool wide>
-__attribute__((target("ssse3"), always_inline)) inline void walk_vector(const sprite_span* spans, int count,
-                                                                        uint16_t* image) {
+__attribute__((target("ssse3"), always_inline)) inline void walk_vector(const sprite_list& list, uint16_t* image,
+                                                                        uint8_t found) {
   if (!wide) clear_sprite_mask();
   vdp_palette_bytes colours{};
   if (draw) colours = vdp_palette_split(host_palette);
-  __m128i collided = _mm_setzero_si128();
-  for (int k = 0; k < count; k++) {
-    __m128i indices = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(tile_cache + spans[k].source));
-    if (int move = spans[k].move) {
-      indices = move > 0 ? _mm_srl_epi64(indices, _mm_cvtsi32_si128(8 * move))
-                         : _mm_sll_epi64(indices, _mm_cvtsi32_si128(-8 * move));
-    }
-    sprite_ssse3<draw, wide>(indices, spans[k].at, image, colours, collided);
+  __m128i collided = _mm_setzero_si128(), ignored = _mm_setzero_si128();
+  const int drawn = draw ? spans_drawn(list, image) : list.checked;
+  if (list.zoomed) [[unlikely]] {
+    vector_spans<draw, wide, true>(list.spans, 0, list.checked, image, colours, collided);
+    vector_spans<draw, wide, true>(list.spans, list.checked, drawn, image, colours, ignored);
+  } else {
+    vector_spans<draw, wide, false>(list.spans, 0, list.checked, image, colours, collided);
+    vector_spans<draw, wide, false>(list.spans, list.checked, drawn, image, colours, ignored);
   }
-  if (_mm_movemask_epi8(collided)) vdp_status |= 0x20;
+  report_sprite_flags(uint8_t((list.overflow | (_mm_movemask_epi8(collided) ? vdp_status_collision : 0)) & found));
 }
 
 // The same pass compiled twice, each with the walk lookup of its own path: with AVX2 the
 // three-operand forms spare the register copies, and the mask is cleared 32 bytes a store.
 template <bool draw>
-__attribute__((target("ssse3"), flatten)) void walk_ssse3(int line, uint16_t* image) {
-  const auto [spans, count] = line_walk<1>(line);
-  walk_vector<draw, false>(spans, count, image);
+__attribute__((target("ssse3"), flatten)) void walk_ssse3(int line, uint16_t* image, uint8_t found) {
+  walk_vector<draw, false>(line_walk<1>(line), image, found);
 }
 
 template <bool draw>
-__attribute__((target("avx2"), flatten)) void walk_avx2(int line, uint16_t* image) {
-  const auto [spans, count] = line_walk<2>(line);
+__attribute__((target("avx2"), flatten)) void walk_avx2(int line, uint16_t* image, uint8_t found) {
+  const sprite_list list = line_walk<2>(line);
   __m256i* mask = reinterpret_cast<__m256i*>(vdp_sprite_mask);
 #pragma GCC unroll 8
   for (int i = 0; i < 8; i++) _mm256_storeu_si256(mask + i, _mm256_setzero_si256());
-  walk_vector<draw, true>(spans, count, image);
+  walk_vector<draw, true>(list, image, found);
 }
 #endif
 
-void walk_sprites(int line, uint16_t* image) {
+void walk_sprites(int line, uint16_t* image, uint8_t found = vdp_status_overflow | vdp_status_collision) {
 #if defined(VDP_X86)
   if (vdp_simd > 1) {
     if (image) {
-      walk_avx2<true>(line, image);
+      walk_avx2<true>(line, image, found);
     } else {
-      walk_avx2<false>(line, nullptr);
+      walk_avx2<false>(line, nullptr, found);
     }
     return;
   }
   if (vdp_simd) {
     if (image) {
-      walk_ssse3<true>(line, image);
+      walk_ssse3<true>(line, image, found);
     } else {
-      walk_ssse3<false>(line, nullptr);
+      walk_ssse3<false>(line, nullptr, found);
     }
     return;
   }
 #endif
-  walk_plain(line, image);
+  walk_plain(line, image, found);
 }
 }  // namespace
 
 void vdp_draw_sprites(int line, uint16_t* image, int pitch) { walk_sprites(line, image + line * pitch); }
 
 void vdp_check_sprites(int line) {
-  if (vdp_status & 0x20) return;  // nothing found now could change the status
+  constexpr uint8_t both = vdp_status_overflow | vdp_status_collision;
+  if ((vdp_status & both) == both) return;  // nothing found now could change the status
   walk_sprites(line, nullptr);
+}
+
+void vdp_count_sprites(int line) { report_sprite_flags(line_walk<0>(line).overflow); }
+
+// The line after the one whose V counter is v_before (always below or above the picture)
+// shows its sprites with row (v_before - Y) AND 255, as a picture line would.
+// Most border lines are passed over by looking at the X of their first eight sprites alone:
+// only two whose columns overlap can collide.
+void vdp_border_sprites(uint8_t v_before) {
+  if (!(vdp_regs[1] & 0x40) || (vdp_status & vdp_status_collision)) return;
+  const uint8_t* table = vram + (vdp_sprite_table & 0x3F00);
+  const int zoom = vdp_regs[1] & 0x01, width = 8 << zoom;
+  uint64_t crossing = sprites_crossing(table, v_before + 1, ((vdp_regs[1] & 0x02) ? 16 : 8) << zoom);
+  int xs[8], seen = 0;
+  bool overlap = false;
+  for (; crossing && seen < 8; crossing &= crossing - 1) {
+    const int x = table[128 + 2 * __builtin_ctzll(crossing)];
+    for (int k = 0; k < seen; k++) overlap |= std::abs(x - xs[k]) < width;
+    xs[seen++] = x;
+  }
+  if (overlap) walk_sprites(v_before + 1, nullptr, vdp_status_collision);
 }

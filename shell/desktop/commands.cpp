@@ -10,6 +10,7 @@
 #include "media/rom.h"
 #include "media/save_state.h"
 #include "resources/resources.h"
+#include "shell/desktop/player.h"
 #include "shell/desktop/settings.h"
 #include "shell/desktop/state_slots.h"
 #include "shell/desktop/window.h"
@@ -22,7 +23,7 @@ int host_pending_command;
 
 namespace {
 constexpr int first_command = 40000;
-constexpr int command_span = 64;
+constexpr int command_span = 160;
 int menu_checks[command_span];  // check mark of each command id - first_command
 constexpr int menu_count = int(sizeof resource_menu / sizeof resource_menu[0]);
 
@@ -47,7 +48,12 @@ void draw_menu_level(int i, int depth) {
     if (item.id == 0) {
       int end = i + 1;
       while (end < menu_count && resource_menu[end].depth > depth) end++;
-      if (ImGui::BeginMenu(label)) {
+      if (item.flags & resource_recent_list) {
+        if (ImGui::BeginMenu(label, host_recent_count > 0)) {
+          host_draw_recent_menu();
+          ImGui::EndMenu();
+        }
+      } else if (ImGui::BeginMenu(label)) {
         draw_menu_level(i + 1, depth + 1);
         ImGui::EndMenu();
       }
@@ -88,6 +94,15 @@ void open_rom() {
     return;
   }
   host_open_rom_path(path);
+}
+
+// The player's items: run control, picture size and shape, recent games.
+void player_command(int id) {
+  if (id == 40100) host_pause_toggle();
+  else if (id == 40101) host_frame_advance();
+  else if (id == 40102) host_fast_forward_toggle();
+  else if (id >= 40103 && id <= 40111) host_view_command(id);
+  else if (id >= host_recent_command && id < host_recent_command + host_recent_max) host_open_recent(id - host_recent_command);
 }
 
 void open_dialog(int resource) {
@@ -183,7 +198,7 @@ void host_command(int id) {
       break;
     case 40030: open_dialog(119); break;  // Config
     case 40031: host_menu_check(40031, snd_toggle() == 1); break;
-    default: break;  // 40027 Directories and unknown ids: nothing
+    default: player_command(id); break;  // 40027 Directories and unknown ids: nothing
   }
 }
 
@@ -199,6 +214,8 @@ void host_open_rom_path(const char* path) {
   }
   host_dir_of_path(path, host_last_dir, sizeof host_last_dir);
   host_settings_write_text("LastDir", host_last_dir);
+  host_recent_add(path);
+  if (host_paused) host_pause_toggle();  // a game just opened runs
   snd_rewind();
   machine_reset();
   snd_resume();

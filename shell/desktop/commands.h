@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 
+inline constexpr int host_recent_command = 40120;  // 40120-40129: the entries of File > Recent
 extern int host_pending_command;  // command id to run after the frame; -n: binding button n - 1; or 0
 
 void host_menu_init();                      // check marks as the resource has them

@@ -22,6 +22,7 @@
 #include "resources/resources.h"
 #include "shell/desktop/commands.h"
 #include "shell/desktop/input_devices.h"
+#include "shell/desktop/player.h"
 #include "shell/desktop/settings.h"
 #include "shell/desktop/state_slots.h"
 #include "shell/desktop/window.h"
@@ -46,6 +47,8 @@ uint32_t modal_end_ticks;                   // SDL_GetTicks() when the last one 
 int focus_recheck;                          // 1: a focus loss waits to be confirmed
 int menu_was_open;                          // the menu loop's state after the last frame
 float menu_height;                          // height of the menu bar as last drawn
+FILE* frame_times;                          // --frame-times: one line per frame shown, or none
+int64_t fast_forward_shown;                 // host_counter_now() when fast forward last drew the window
 
 void set_title(const char* text) {
   if (host_main_window) SDL_SetWindowTitle(host_main_window, text);
@@ -145,6 +148,8 @@ void key_down(const SDL_KeyboardEvent& key) {
     host_command(id);
   } else if (modifiers == resource_key_control && key.keysym.sym >= SDLK_0 && key.keysym.sym <= SDLK_9) {
     host_slot_select(key.keysym.sym - SDLK_0);
+  } else if (!(mods & (KMOD_CTRL | KMOD_ALT)) && host_player_key(key.keysym.sym)) {
+    ui_frames_due = settle_frames;  // the menu's check marks and the title follow
   } else if (key.keysym.sym == SDLK_F3) {
     host_slot_save();
   } else if (key.keysym.sym == SDLK_F4) {
@@ -227,9 +232,27 @@ void wait_for_events() {
   }
 }
 
+// Tab held down over the focused window: fast forward.
+int tab_held() {
+  return SDL_GetKeyboardState(nullptr)[SDL_SCANCODE_TAB] &&
+         (SDL_GetWindowFlags(host_main_window) & SDL_WINDOW_INPUT_FOCUS) != 0;
+}
+
+// Fast forward runs far more frames than a screen shows: the window is drawn at most 60
+// times a second then, and each time the streams are stopped again, since a menu or dialog
+// closing meanwhile starts them.
+int frame_worth_showing() {
+  if (!host_fast_forward_active()) return 1;
+  const int64_t now = host_counter_now();
+  if (now - fast_forward_shown < host_counter_frequency / 60) return 0;
+  fast_forward_shown = now;
+  snd_pause();
+  return 1;
+}
+
 void run_loop() {
   while (!quit_requested) {
-    if (host_active && host_running && rom_image && !ui_modal()) {
+    if (host_active && host_running && rom_image && !ui_modal() && (!host_paused || host_step_due)) {
       SDL_PumpEvents();
       if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 0) {
         if (host_running == 1 && host_rewind_held()) {
@@ -237,11 +260,15 @@ void run_loop() {
           render();
         } else if (host_running == 1) {
           input_poll();
-          sched_run_frames();
-          host_rewind_after_frame();
+          host_player_update(tab_held());
+          if (host_player_run()) host_rewind_after_frame();
           // Skipped frames present nothing, so the window is drawn only for shown ones.
-          if (video_take_new_frame() || ui_frames_due > 0) {
+          if (video_take_new_frame() && frame_worth_showing()) {
             if (ui_frames_due > 0) ui_frames_due--;
+            render();
+            if (frame_times) fprintf(frame_times, "%lld\n", (long long)host_counter_now());
+          } else if (ui_frames_due > 0) {
+            ui_frames_due--;
             render();
           }
         }
@@ -316,11 +343,24 @@ void host_modal_end() {
 int desktop_main(int argc, char** argv) {
   const char* rom_argument = nullptr;
   for (int i = 1; i < argc; i++) {
-    if (argv[i][0] != '-') rom_argument = argv[i];
+    if (strcmp(argv[i], "--frame-times") == 0 && i + 1 < argc) {
+      frame_times = fopen(argv[++i], "w");
+      if (!frame_times) {
+        fprintf(stderr, "vantorix: cannot write %s\n", argv[i]);
+        return 1;
+      }
+      setvbuf(frame_times, nullptr, _IOLBF, 0);  // readable line by line while the window runs
+    } else if (argv[i][0] == '-') {
+      fprintf(stderr, "vantorix: unknown option '%s' (see vantorix --help)\n", argv[i]);
+      return 2;
+    } else {
+      rom_argument = argv[i];
+    }
   }
   host_dirs_init();
   host_settings_open();
   host_settings_startup();
+  host_recent_load();
   host_usage_start = host_tick_count();
   if (host_counter_frequency / 1000 == 0) return -1;
 
@@ -340,6 +380,7 @@ int desktop_main(int argc, char** argv) {
   set_title(host_title());
   host_menu_init();
   host_menu_check(40013, vdp_sprite_limit);
+  host_view_load();
   input_wait_redraw = show_ui;
   SDL_ShowWindow(host_main_window);
   SDL_RaiseWindow(host_main_window);
@@ -359,6 +400,7 @@ int desktop_main(int argc, char** argv) {
   }
   host_menu_check(40031, snd_enabled);
   render();  // the menu bar is up behind a load failure's message
+  video_apply_window_scale();  // the menu bar's height is known now
   if (rom_argument) {
     // As the file dialog would give it: absolute, so LastDir names a real directory.
     char absolute[PATH_MAX];
@@ -368,5 +410,6 @@ int desktop_main(int argc, char** argv) {
   ui_frames_due = settle_frames;
   run_loop();
   shutdown();
+  if (frame_times) fclose(frame_times);
   return snd_quit_code;
 }

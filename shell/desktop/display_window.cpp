@@ -3,7 +3,9 @@
 #include <GL/gl.h>
 #include <imgui.h>
 
+#include "machine/host.h"
 #include "machine/scheduler.h"
+#include "shell/desktop/player.h"
 #include "shell/desktop/window.h"
 #include "shell/display.h"
 #include "video/vdp.h"
@@ -16,6 +18,7 @@ int frame_shown;               // 1 once a frame has been uploaded
 int frame_new;                 // 1 while an uploaded frame waits to be drawn
 int frame_left_hidden;         // VDP register 0 bit 5 as the shown frame was presented
 int saved_x, saved_y, saved_w, saved_h;  // the window's place before fullscreen
+float last_menu_height;        // the menu bar's height as last drawn in the window
 
 // A 256 x 192 texture of the given 16-bit layout; 0 when the driver refuses it.
 GLuint texture_try(GLint internal_format, GLenum format, GLenum type) {
@@ -64,12 +67,12 @@ int video_init() {
     host_message_box("Wrong Color Depth", "You Must Be In 16BIT color for Vantorix to work!");
     return -1;
   }
-  video_present_hook = present_frame;
+  host_calls.present = present_frame;
   return 0;
 }
 
 void video_release() {
-  video_present_hook = nullptr;
+  host_calls.present = host_interface_none.present;
   if (frame_texture) glDeleteTextures(1, &frame_texture);
   frame_texture = 0;
 }
@@ -98,25 +101,35 @@ int video_take_new_frame() {
 }
 
 void video_draw_picture(float menu_height) {
+  if (!video_fullscreen && menu_height > 0) last_menu_height = menu_height;
   if (!frame_shown) return;
   ImVec2 display = ImGui::GetIO().DisplaySize;
-  ImVec2 top_left(0, menu_height), bottom_right = display;
-  int picture_width = frame_left_hidden ? 248 : 256;
+  const int cropped = frame_left_hidden && video_crop_left;
+  const int picture_width = cropped ? 248 : 256;
+  float rect[4];
+  video_fit_picture(0, menu_height, display.x, display.y - menu_height, picture_width, rect);
   if (video_fullscreen) {
     // The logical screen, scaled to fit the display and centred (black bars elsewhere).
     float w = float(video_screen_width), h = float(video_screen_height);
     float scale = display.x / w < display.y / h ? display.x / w : display.y / h;
     ImVec2 origin((display.x - w * scale) / 2, (display.y - h * scale) / 2);
     if (video_scaling == 1) {
-      top_left = origin;
-      bottom_right = ImVec2(origin.x + w * scale, origin.y + h * scale);
+      video_fit_picture(origin.x, origin.y, w * scale, h * scale, picture_width, rect);
     } else {
       int left = (video_screen_width - picture_width) / 2, top = (video_screen_height - 192) / 2;
-      top_left = ImVec2(origin.x + left * scale, origin.y + top * scale);
-      bottom_right = ImVec2(origin.x + (left + picture_width) * scale, origin.y + (top + 192) * scale);
+      rect[0] = origin.x + left * scale, rect[1] = origin.y + top * scale;
+      rect[2] = origin.x + (left + picture_width) * scale, rect[3] = origin.y + (top + 192) * scale;
     }
   }
-  ImVec2 uv_top_left(frame_left_hidden ? 8.0f / 256 : 0.0f, 0.0f);
-  ImGui::GetBackgroundDrawList()->AddImage(reinterpret_cast<ImTextureID>(intptr_t(frame_texture)), top_left,
-                                           bottom_right, uv_top_left, ImVec2(1, 1));
+  ImVec2 uv_top_left(cropped ? 8.0f / 256 : 0.0f, 0.0f);
+  ImGui::GetBackgroundDrawList()->AddImage(reinterpret_cast<ImTextureID>(intptr_t(frame_texture)),
+                                           ImVec2(rect[0], rect[1]), ImVec2(rect[2], rect[3]), uv_top_left,
+                                           ImVec2(1, 1));
+}
+
+void video_apply_window_scale() {
+  if (video_fullscreen || video_window_scale < 1 || !host_main_window) return;
+  int width, height;
+  host_view_window_size(video_window_scale, last_menu_height, &width, &height);
+  SDL_SetWindowSize(host_main_window, width, height);
 }

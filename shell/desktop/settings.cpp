@@ -101,6 +101,25 @@ void host_settings_write_text(const char* name, const char* text) {
   settings_store(file);
 }
 
+int host_settings_read_list(const char* name, char (*items)[PATH_MAX], int max) {
+  GKeyFile* file = settings_load();
+  gsize length = 0;
+  gchar** stored = g_key_file_get_string_list(file, settings_group, name, &length, nullptr);
+  int count = 0;
+  for (gsize i = 0; stored && i < length && count < max; i++) {
+    if (stored[i][0] == '/' && strlen(stored[i]) < PATH_MAX) snprintf(items[count++], PATH_MAX, "%s", stored[i]);
+  }
+  g_strfreev(stored);
+  g_key_file_free(file);
+  return count;
+}
+
+void host_settings_write_list(const char* name, const char* const* items, int count) {
+  GKeyFile* file = settings_load();
+  g_key_file_set_string_list(file, settings_group, name, items, gsize(count));
+  settings_store(file);
+}
+
 void host_settings_startup() {
   uint32_t times_run = 0;
   host_settings_read("TimesRun", &times_run);

@@ -1,6 +1,7 @@
 // Settings and usage statistics: one key file, $XDG_CONFIG_HOME/vantorix/settings.ini (by default
 // ~/.config/vantorix/), group [Vantorix], holding TimesRun, ScreenWidth, ScreenHeight,
-// ScreenScaling, LastDir and TotalTime. Every read looks at the file as it is now and every
+// ScreenScaling, LastDir and TotalTime, and the player's Recent, WindowSize, PictureShape and
+// CropLeftColumn. Every read looks at the file as it is now and every
 // write replaces it atomically (temporary file, then rename), so a crash mid-write loses nothing.
 #pragma once
 #include <climits>
@@ -20,6 +21,10 @@ void host_settings_write(const char* name, uint32_t value);
 // A text value: 0 and the text, or -1 when missing or too long for size bytes.
 int host_settings_read_text(const char* name, char* text, size_t size);
 void host_settings_write_text(const char* name, const char* text);
+// A list of absolute paths: how many were read into items (at most max); entries that are not
+// absolute or do not fit are left out.
+int host_settings_read_list(const char* name, char (*items)[PATH_MAX], int max);
+void host_settings_write_list(const char* name, const char* const* items, int count);
 
 // Start-up: TimesRun advanced; the fullscreen values and LastDir read, each default written
 // back when unreadable (LastDir's default goes to the file only, the directory stays empty).

@@ -23,6 +23,13 @@ void video_release();
 int video_switch_mode(int mode, int width, int height, int refresh);
 // 1 once for each frame presented since the last call.
 int video_take_new_frame();
-// Adds the last presented frame to ImGui's background: stretched below the menu bar in the
-// window, centred or stretched on the logical screen in fullscreen.
+// Adds the last presented frame to ImGui's background: below the menu bar in the window,
+// centred or stretched on the logical screen in fullscreen; the picture shape places it
+// inside its area, and with the crop off a hidden left column is shown as the console draws it.
 void video_draw_picture(float menu_height);
+// The window's client area set to the chosen window scale (nothing in fullscreen or with
+// no scale chosen).
+void video_apply_window_scale();
+// The rectangle (left, top, right, bottom) the picture takes inside an area for the picture
+// shape, for a picture of the given number of columns.
+void video_fit_picture(float left, float top, float width, float height, int columns, float* out);

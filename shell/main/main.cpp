@@ -1,13 +1,62 @@
-// Vantorix: the process entry. "--headless" anywhere on the command line runs without a window.
+// Vantorix: the process entry. "--help" and "--version" answer at once; "--headless" anywhere
+// on the command line runs without a window.
 #include <cstdio>
 #include <cstring>
 
 #include "shell/headless.h"
+#include "shell/platform.h"
 #ifdef VANTORIX_DESKTOP
 #include "shell/desktop/desktop.h"
 #endif
 
+namespace {
+constexpr const char* usage_text =
+    "Usage: vantorix [--frame-times FILE] [ROM]\n"
+    "       vantorix --headless [--frames N] [--country eu|jp] [--tv pal|ntsc|alien] [--bench]\n"
+    "                [--realtime] [--audio] [--input FIRST-LAST[/PERIOD]:BUTTON[+BUTTON...]]...\n"
+    "                [--screenshot FILE] [--wav FILE] [--save-state FILE] [--load-state FILE]\n"
+    "                [--frame-hashes FILE] ROM\n"
+    "       vantorix --help | --version\n"
+    "\n"
+    "A Sega Master System emulator. ROM is a cartridge image (.sms) or a .zip holding one.\n"
+    "Without --headless it opens a window; without a ROM, use File > Open.\n"
+    "\n"
+    "Window keys: arrows, Left Shift, Z (player 1); Space pause button; Delete reset button;\n"
+    "Tab held fast forward, T fast forward on/off, P pause, N next frame; F3 save state,\n"
+    "F4 load state, Ctrl+0-9 choose its slot; Backspace held rewind; Ctrl+O open;\n"
+    "Ctrl+R reset; Alt+Enter fullscreen.\n"
+    "\n"
+    "Headless options:\n"
+    "  --frames N        run N frames (600 by default), then unload the ROM as on exit\n"
+    "  --country eu|jp   the console's region (eu by default)\n"
+    "  --tv pal|ntsc|alien  50 or 60 frames a second when paced, or never paced\n"
+    "  --realtime        pace frames to the TV type's rate (runs are unthrottled otherwise)\n"
+    "  --audio           play through the sound device (paced, as --realtime)\n"
+    "  --bench           unthrottled; prints frames, seconds, fps and emulated Z80 MHz\n"
+    "  --input RULE      hold player 1's buttons (up, down, left, right, 1, 2) or pause\n"
+    "                    during frames FIRST to LAST, with /PERIOD the first half of each period\n"
+    "  --screenshot FILE write the last drawn frame as a bitmap\n"
+    "  --wav FILE        record the four sound channels (44,100 Hz, 16-bit mono)\n"
+    "  --load-state FILE load a state before the first frame\n"
+    "  --save-state FILE save a state after the last frame\n"
+    "  --frame-hashes FILE  write \"FRAME CRC\" for every frame, the CRC-32 of its picture\n"
+    "\n"
+    "Exit status: 0 success, 1 a failed load or write, 2 a bad command line.\n"
+    "See vantorix(6) for the files it keeps.\n";
+}  // namespace
+
 int main(int argc, char** argv) {
+  host_use_platform();  // both the window and the headless runner run on this Linux layer
+  for (int i = 1; i < argc; i++) {
+    if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
+      fputs(usage_text, stdout);
+      return 0;
+    }
+    if (strcmp(argv[i], "--version") == 0) {
+      printf("vantorix %s (Build 100)\n", VANTORIX_VERSION);
+      return 0;
+    }
+  }
   for (int i = 1; i < argc; i++) {
     if (strcmp(argv[i], "--headless") == 0) return headless_main(argc, argv);
   }

@@ -24,8 +24,8 @@ TEST(Commands, OptionCommandsSetTheirFlagAndCheckMarks) {
       {40006, &vdp_display_mode, 0, {{40006, 1}, {40008, 0}}},
       {40026, &vdp_show_sprites, 0, {{40026, 0}}},
       {40026, &vdp_show_sprites, 8, {{40026, 1}}},
-      {40013, &vdp_sprite_limit, 8, {{40013, 1}}},
       {40013, &vdp_sprite_limit, 0, {{40013, 0}}},
+      {40013, &vdp_sprite_limit, 8, {{40013, 1}}},
       {40019, &country, 1, {{40019, 1}, {40020, 0}}},
       {40020, &country, 0, {{40019, 0}, {40020, 1}}},
       {40022, &tv_type, 1, {{40021, 0}, {40022, 1}, {40025, 0}}},
@@ -42,8 +42,8 @@ TEST(Commands, OptionCommandsSetTheirFlagAndCheckMarks) {
 
 TEST(Commands, MenuStartsWithTheResourceCheckMarks) {
   host_menu_init();
-  for (int id : {40006, 40026, 40020, 40021}) EXPECT_EQ(host_menu_checked(id), 1) << id;
-  for (int id : {40008, 40013, 40019, 40022, 40025, 40031}) EXPECT_EQ(host_menu_checked(id), 0) << id;
+  for (int id : {40006, 40026, 40013, 40020, 40021}) EXPECT_EQ(host_menu_checked(id), 1) << id;
+  for (int id : {40008, 40019, 40022, 40025, 40031}) EXPECT_EQ(host_menu_checked(id), 0) << id;
 }
 
 TEST(Accelerators, OnlyTheExactModifiersMatch) {

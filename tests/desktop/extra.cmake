@@ -34,7 +34,11 @@ if(Python3_FOUND)
     "activation|${desktop_out}/stripes_full.sms|activation"
     "idle|${desktop_out}/stripes_full.sms|idle"
     "no_sound_device|${desktop_out}/stripes_full.sms|nosound"
-    "no_display|${desktop_out}/stripes_full.sms|nodisplay")
+    "no_display|${desktop_out}/stripes_full.sms|nodisplay"
+    "player|${VANTORIX_TESTCART}|player"
+    "recent|${desktop_out}/stripes_full.sms|recent"
+    "window_size|${desktop_out}/stripes_full.sms|window_size"
+    "crop|${desktop_out}/stripes_hidden.sms|crop")
   foreach(entry ${window_tests})
     string(REPLACE "|" ";" fields "${entry}")
     list(GET fields 0 name)

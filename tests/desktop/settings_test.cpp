@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <glib.h>
 
+#include <sys/resource.h>
+
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -107,6 +110,29 @@ TEST_F(SettingsTest, WritesReplaceTheFileWholeAndLeaveNoTemporaryFiles) {
   EXPECT_EQ(entries, 1);
   EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+// A write that cannot finish (a full disk; here the file-size limit, which fails writes the
+// same way) leaves the previous file whole and no temporary file beside it.
+TEST_F(SettingsTest, AFailedWriteLeavesThePreviousFileWhole) {
+  host_settings_write_text("LastDir", "/roms");
+  const char* recent[] = {"/roms/a.sms", "/roms/b.sms"};
+  host_settings_write_list("Recent", recent, 2);
+  const std::string before = read_file();
+  rlimit old;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit small = {rlim_t(before.size() / 2), old.rlim_max};
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  host_settings_write_text("LastDir", std::string(4000, 'x').c_str());
+  host_settings_write("TotalTime", 1234567);
+  host_settings_write_list("Recent", recent, 1);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
+  signal(SIGXFSZ, SIG_DFL);
+  EXPECT_EQ(read_file(), before);
+  int entries = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir + "/vantorix")) entries += entry.exists();
+  EXPECT_EQ(entries, 1);
 }
 
 TEST_F(SettingsTest, UsageTotalAddsWholeSecondsOfThisInterval) {

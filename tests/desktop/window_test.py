@@ -21,7 +21,12 @@ SCREEN = (1024, 768)
 MENU_BAR = {"File": 26, "Options": 80, "Sound": 138, "Save States": 210, "Help": 279}
 ROW = 17          # height of a menu row: 13-pixel font plus item spacing
 FIRST_ROW = 34    # centre of the first row of a menu under the bar
-OPTIONS_ROWS = ["Reset", "Display", "Sprites", "Country", "TV Type", "Input", "Directories"]
+FILE_ROWS = ["Open", "Recent", "Exit"]
+OPTIONS_ROWS = ["Reset", "Display", "Sprites", "Country", "TV Type", "Input", "Directories", "Pause", "Next Frame",
+                "Fast Forward"]
+DISPLAY_ROWS = ["Screen", "Tiles", "Config", "Window 1x", "Window 2x", "Window 3x", "Window 4x", "Stretch", "4:3",
+                "Pixel Aspect", "Integer Scaling", "Crop Left Column"]
+RECENT_X = 180    # inside the pop-up that opens to the right of File > Recent
 SUBMENU_X = 240   # inside the pop-ups that open to the right of the Options menu
 SLOTS_MENU_X = 330  # the Slots menu, after Help
 SLOT_ROW = 52     # height of a slot's row: its 48-pixel picture and spacing
@@ -115,7 +120,7 @@ def match_fraction(image, picture, left, top, width, height, first_column=0, col
 
 
 class Session:
-    def __init__(self, program, outdir, env=None):
+    def __init__(self, program, outdir, env=None, screen=SCREEN):
         self.program = program
         self.outdir = outdir
         self.home = tempfile.mkdtemp(prefix="vantorix_window_")
@@ -123,7 +128,7 @@ class Session:
         self.data = os.path.join(self.home, "data")
         read_end, write_end = os.pipe()
         self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % SCREEN, "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % screen, "-nolisten", "tcp"],
             pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         number = b""
@@ -226,7 +231,7 @@ class Session:
         self.click(390, 390)  # outside every menu: closes whatever is open
 
     def exit(self):
-        self.menu("File", 1)
+        self.menu("File", FILE_ROWS.index("Exit"))
         wait_for("the program to end", lambda: self.app.poll() is not None, 10)
         return self.app.returncode
 
@@ -667,31 +672,159 @@ def case_idle(s, program, rom, outdir):
 
 
 def case_activation(s, program, rom, outdir):
-    """Another application taking the focus stops the frames (the paced loop otherwise keeps
-    a processor busy); getting it back starts them again."""
+    """Another application taking the focus stops the frames; getting it back starts them again.
+    The frames shown are counted in the program's --frame-times file."""
     if not s.wm:
         raise Skip("switching applications needs a window manager (openbox)")
-    s.start(rom)
-    busy = cpu_seconds(s.app.pid)
+    times = os.path.join(s.home, "frame_times")
+    shown = lambda: open(times).read().count("\n") if os.path.exists(times) else 0
+    s.start("--frame-times", times, rom)
+    before = shown()
     time.sleep(2)
-    check(cpu_seconds(s.app.pid) - busy > 0.5, "the running window does not run frames")
+    check(shown() - before > 50, "the running window does not run frames")
     other_env = dict(s.env, XDG_CONFIG_HOME=os.path.join(s.home, "other"))
     other = subprocess.Popen([program], env=other_env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         wait_for("the other window to take the focus",
                  lambda: s.active_window() not in ("", s.window) and s.name_of(s.active_window()).startswith("Vantorix"))
         time.sleep(0.5)
-        before = cpu_seconds(s.app.pid)
+        before, cpu = shown(), cpu_seconds(s.app.pid)
         time.sleep(2)
-        check(cpu_seconds(s.app.pid) - before < 0.3, "frames go on while another application is active")
+        check(shown() == before, "frames go on while another application is active")
+        check(cpu_seconds(s.app.pid) - cpu < 0.3, "the inactive window keeps the processor busy")
     finally:
         other.terminate()
         other.wait(10)
     wait_for("the focus to come back", lambda: s.active_window() == s.window)
     time.sleep(0.5)
-    before = cpu_seconds(s.app.pid)
+    before = shown()
     time.sleep(2)
-    check(cpu_seconds(s.app.pid) - before > 0.5, "frames did not start again")
+    check(shown() - before > 50, "frames did not start again")
+
+
+def screenshot(s, rom):
+    """The picture as a right-click screenshot writes it, read back."""
+    shot = s.game_file(rom, ".bmp", "screenshots")
+    if os.path.exists(shot):
+        os.remove(shot)
+    s.click(200, 200, 3)
+    wait_for("the right-click screenshot", lambda: os.path.exists(shot) and os.path.getsize(shot) == 98358)
+    time.sleep(0.2)
+    return read_bmp(shot)
+
+
+def case_player(s, program, rom, outdir):
+    """The emulator's pause (P, Options > Pause) holds the picture; next frame (N, Options > Next
+    Frame) runs exactly one frame, as headless runs from the same state show; fast forward (Tab
+    held, T, Options > Fast Forward) raises the frame rate, and the rate returns after it."""
+    state = s.game_file(rom, ".sav")
+    os.makedirs(os.path.dirname(state), exist_ok=True)
+    headless_picture(program, rom, outdir, "player_busy", 100, "--input", "0-8:2", "--save-state", state)
+    steps = [headless_picture(program, rom, outdir, "player_step%d" % n, n, "--load-state", state) for n in (1, 2, 3)]
+    check(steps[0] != steps[1] != steps[2], "the busy scene does not move from frame to frame")
+    s.start(rom)
+    s.key("p")
+    wait_for("Paused in the title", lambda: "Paused" in s.title())
+    s.key("F4")  # the busy scene, loaded while paused
+    s.key("n")
+    check(screenshot(s, rom) == steps[0], "N did not run exactly the next frame")
+    s.key("n")
+    check(screenshot(s, rom) == steps[1], "a second N did not run the frame after")
+    frozen = s.capture("player_paused")
+    time.sleep(1)
+    check(s.capture("player_paused_later").pixels == frozen.pixels, "the picture moves while paused")
+    s.menu("Options", OPTIONS_ROWS.index("Next Frame"))
+    check(screenshot(s, rom) == steps[2], "Options > Next Frame did not run the next frame")
+    s.menu("Options", OPTIONS_ROWS.index("Pause"))
+    wait_rate(s, "50 frames a second once the pause ends", lambda r: 44 <= r <= 51)
+    check(s.capture("player_running").pixels != s.capture("player_running_later").pixels,
+          "the picture does not move after the pause")
+
+    s.run(["xdotool", "keydown", "Tab"])
+    try:
+        wait_rate(s, "fast forward while Tab is held", lambda r: r > 100)
+    finally:
+        s.run(["xdotool", "keyup", "Tab"])
+    wait_rate(s, "50 frames a second once Tab is up", lambda r: 44 <= r <= 51)
+    s.key("t")
+    wait_rate(s, "fast forward after T", lambda r: r > 100)
+    s.key("t")
+    wait_rate(s, "50 frames a second after T again", lambda r: 44 <= r <= 51)
+    s.menu("Options", OPTIONS_ROWS.index("Fast Forward"))
+    wait_rate(s, "fast forward from the menu", lambda r: r > 100)
+    s.menu("Options", OPTIONS_ROWS.index("Fast Forward"))
+    wait_rate(s, "50 frames a second after the menu again", lambda r: 44 <= r <= 51)
+    check(s.exit() == 0, "did not exit normally")
+
+
+def case_recent(s, program, rom, outdir):
+    """File > Recent lists the games opened, newest first, and reopens the one chosen."""
+    rom = os.path.abspath(rom)
+    other = os.path.join(os.path.dirname(rom), "stripes_hidden.sms")
+    picture = headless_picture(program, other, outdir, "recent_headless")
+    s.start(other)
+    check(s.exit() == 0, "the first run did not end normally")
+    s.start(rom)
+    check(s.settings().get("Recent") == "%s;%s;" % (rom, other), "Recent after two runs: %s" % s.settings())
+    row = FILE_ROWS.index("Recent")
+    s.click(MENU_BAR["File"], 8)
+    s.click(MENU_BAR["File"], FIRST_ROW + ROW * row)
+    s.capture("recent_menu")
+    s.click(RECENT_X, FIRST_ROW + ROW * (row + 1))
+    wait_for("the recent game", lambda: "stripes_hidden.sms" in s.title() and "FPS" in s.title())
+    time.sleep(1)
+    check(windowed_match(s.capture("recent_loaded"), picture, True) > 0.98, "the recent game is not shown")
+    check(s.settings().get("Recent") == "%s;%s;" % (other, rom), "Recent after reopening: %s" % s.settings())
+
+
+def case_window_size(s, program, rom, outdir):
+    """Each window size gives a client area of that many times the picture plus the menu bar,
+    kept for the next start; integer scaling shows whole multiples of the picture, centred."""
+    picture = headless_picture(program, rom, outdir, "size_headless")
+    s.start(rom)
+    bar = None
+    for scale in (3, 4, 2, 1):
+        s.menu("Options", OPTIONS_ROWS.index("Display"), DISPLAY_ROWS.index("Window %dx" % scale))
+        width, height = 256 * scale, 192 * scale
+        got = wait_for("the %dx window" % scale,
+                       lambda: (lambda g: g if g[2] == width and 17 <= g[3] - height <= 22 else None)(s.geometry()))
+        bar = got[3] - height
+        if scale <= 3:  # 4x reaches past the screen's edge, where nothing can be captured
+            check(windowed_match(s.capture("size_%dx" % scale), picture) > 0.98, "no picture at %dx" % scale)
+        if scale == 2:
+            s.menu("Options", OPTIONS_ROWS.index("Display"), DISPLAY_ROWS.index("Integer Scaling"))
+            s.run(["xdotool", "windowsize", s.window, "600", "300"])
+            wait_for("the 600 x 300 window", lambda: s.geometry()[2:] == (600, 300))
+            time.sleep(0.5)
+            image = s.capture("size_integer_600x300")
+            top = bar + (300 - bar - 192) // 2
+            check(match_fraction(image, picture, (600 - 256) // 2, top, 256, 192) > 0.98,
+                  "integer scaling does not show the picture at 1x in the middle")
+            s.menu("Options", OPTIONS_ROWS.index("Display"), DISPLAY_ROWS.index("Stretch"))
+            s.menu("Options", OPTIONS_ROWS.index("Display"), DISPLAY_ROWS.index("Window 2x"))
+    values = s.settings()
+    check((values.get("WindowSize"), values.get("PictureShape")) == ("1", "0"), "settings: %s" % values)
+    check(s.exit() == 0, "did not exit normally")
+    s.start(rom)
+    check(s.geometry()[2:] == (256, 192 + bar), "the next start opens at %s, not 1x" % (s.geometry()[2:],))
+
+
+def case_crop(s, program, rom, outdir):
+    """With Crop Left Column off, a hidden left column is shown as the console draws it: the
+    248 shown columns move right by 8 of 256."""
+    picture = headless_picture(program, rom, outdir, "crop_headless")
+    s.start(rom)
+    def uncropped_match(name):
+        image = s.capture(name)
+        width, height = image.size
+        return max(match_fraction(image, picture, 8 * width / 256, bar, 248 * width / 256, height - bar, 4, 248)
+                   for bar in range(17, 23))
+    check(windowed_match(s.capture("crop_on"), picture, True) > 0.98, "the cropped picture is not shown")
+    check(uncropped_match("crop_on_again") < 0.9, "the picture does not tell the crop apart")
+    s.menu("Options", OPTIONS_ROWS.index("Display"), DISPLAY_ROWS.index("Crop Left Column"))
+    time.sleep(0.5)
+    check(uncropped_match("crop_off") > 0.98, "with the crop off the picture does not show all 256 columns")
+    check(s.settings().get("CropLeftColumn") == "0", "CropLeftColumn not stored")
 
 
 def case_nodisplay(program, rom):
@@ -705,7 +838,8 @@ def case_nodisplay(program, rom):
 
 CASES = {"picture": case_picture, "idle": case_idle, "open": case_open, "menus": case_menus, "reset": case_reset,
          "activation": case_activation, "slots": case_slots, "rewind": case_rewind,
-         "fullscreen": case_fullscreen, "files": case_files, "settings": case_settings}
+         "fullscreen": case_fullscreen, "files": case_files, "settings": case_settings, "player": case_player,
+         "recent": case_recent, "window_size": case_window_size, "crop": case_crop}
 
 
 def main():
@@ -720,7 +854,8 @@ def main():
             if not shutil.which(tool):
                 print("skipped: %s is not installed" % tool)
                 return SKIP
-        session = Session(program, outdir, env={"SDL_AUDIODRIVER": "none"} if case == "nosound" else None)
+        session = Session(program, outdir, env={"SDL_AUDIODRIVER": "none"} if case == "nosound" else None,
+                          screen=(1280, 1024) if case == "window_size" else SCREEN)
         try:
             if case == "nosound":
                 session.start(rom)

@@ -148,19 +148,20 @@ const GoldenPicture golden_pictures[] = {
     {"vscroll_240", 100, "", 0x594fa0826712e3d1ull},
     {"locks_off", 116, "", 0x7787c60fad96a8c4ull},
     {"locks_on", 130, "", 0x3ffbc568c64d2160ull},
-    {"tiles_flips_palettes_priority", 156, "", 0xd6bfc3c4d6cb1feaull},
-    {"sprites_edges", 176, "", 0xe5ccf2f333ce3205ull},
-    {"sprites_shifted", 184, "", 0xa6e177ba8ec8b906ull},
-    {"sprites_left_column_hidden", 194, "", 0x9aea88ee4a526ff1ull},
-    {"tall_sprites_high_tiles", 210, "", 0x819d827f6810c3f4ull},
-    {"tall_sprites_low_tiles", 226, "", 0xf5f6efb8df2a3452ull},
-    {"many_sprites", 248, "", 0x3e570576f0a22c12ull},
-    {"collision_overlap", 276, "", 0xad3b9263a4f4ad4cull},
-    {"collision_touch", 292, "", 0x5a7cd3ff2d546b57ull},
-    {"raster_split", 310, "", 0x63fd0f8aca3ee79bull},
-    {"display_off_band", 350, "", 0xc6bf9dc67afa4aadull},
-    {"busy", 600, "", 0xa048d00f159487efull},
-    {"busy_from_button_2", 40, "--input 0-8:2", 0xeb66c090a60f645bull},
+    {"tiles_flips_palettes_priority", 156, "", 0xf2137c3a3a10cfeaull},
+    {"sprites_edges", 176, "", 0x531d0dc8b1007db9ull},
+    {"sprites_shifted", 184, "", 0x555ab42389b07162ull},
+    {"sprites_left_column_hidden", 194, "", 0x1fa663260b5e2905ull},
+    {"tall_sprites_high_tiles", 210, "", 0x7f2266dd7f9b93f4ull},
+    {"tall_sprites_low_tiles", 218, "", 0x1e239bdf8095d252ull},
+    {"zoomed_sprites", 226, "", 0x70f403816c34873bull},
+    {"many_sprites", 248, "", 0x9e0781133781c90aull},
+    {"collision_overlap", 276, "", 0x320d8fc0dab1794cull},
+    {"collision_touch", 292, "", 0xb6a6b9707af1eb57ull},
+    {"raster_split", 310, "", 0x9e672efe3fe8a69full},
+    {"display_off_band", 350, "", 0x78db7dd3fd4cc304ull},
+    {"busy", 600, "", 0xd7f957e014d7b95bull},
+    {"busy_from_button_2", 40, "--input 0-8:2", 0xf285bea6dbaaf07cull},
 };
 
 void PrintTo(const GoldenPicture& c, std::ostream* out) { *out << c.name; }
@@ -255,7 +256,7 @@ TEST_F(CartridgeRun, SoundSceneRecordingMatchesReference) {
 
   // The cartridge writes the PSG from its main loop, so an edit of its code can move the
   // writes by a few cycles and change the recording: renew this hash with the cartridge.
-  const uint64_t reference = 0x14f9e49ea8ffaec1ull;
+  const uint64_t reference = 0x93b71ff4ba7652baull;
   uint64_t hash = fnv1a(reinterpret_cast<const uint8_t*>(s.data()), s.size() * 2);
   EXPECT_EQ(hex64(hash), hex64(reference)) << "the recording differs; set VANTORIX_E2E_OUT to keep it and listen";
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -169,6 +170,47 @@ TEST_F(Headless, BenchPrintsOneLine) {
   EXPECT_GT(seconds, 0);
   EXPECT_GT(fps, 0);
   EXPECT_GT(mhz, 0);
+}
+
+// A PAL run of 250 frames takes five seconds when paced; off the clock it takes a fraction of
+// that. --realtime (and --audio) pace it again.
+TEST_F(Headless, RunsOffTheClockUnlessRealtimeIsAsked) {
+  struct Case {
+    const char* args;
+    double at_least, at_most;  // wall-clock seconds
+  };
+  const Case cases[] = {
+      {"--frames 250 --tv pal rom.sms", 0, 2.5},
+      {"--frames 250 --tv ntsc rom.sms", 0, 2.5},
+      {"--frames 25 --tv pal --realtime rom.sms", 0.45, 60},
+      {"--frames 30 --tv ntsc --realtime rom.sms", 0.45, 60},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    timespec start, end;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    const run_result r = run(c.args);
+    clock_gettime(CLOCK_MONOTONIC, &end);
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.code, 0) << r.err;
+    const double seconds = double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) / 1e9;
+    EXPECT_GE(seconds, c.at_least);
+    EXPECT_LE(seconds, c.at_most);
+  }
+}
+
+TEST_F(Headless, HelpAndVersionAnswerWithoutARom) {
+  const std::string program = VANTORIX_PROGRAM;
+  for (const char* option : {"--help", "--version"}) {
+    SCOPED_TRACE(option);
+    const std::string command = "'" + program + "' " + option + " >'" + dir + "/out.txt' 2>'" + dir + "/err.txt'";
+    const int status = system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(slurp(dir + "/err.txt"), "");
+    const std::string out = slurp(dir + "/out.txt");
+    EXPECT_NE(out.find(std::string(option) == "--help" ? "--headless" : "vantorix 1."), std::string::npos) << out;
+  }
 }
 
 }  // namespace

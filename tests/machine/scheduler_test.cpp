@@ -90,12 +90,12 @@ TEST_F(Scheduler, LineInterruptFlagLines) {
     vdp_regs[0] = 0x00;  // flag only; no interrupt request
     vdp_regs[10] = uint8_t(c.reg10);
     step_to_line(311);
-    vdp_status = 0;
+    vdp_line_irq_pending = 0;
     std::vector<int> flagged;
     do {
       sched_line_step();
-      if (vdp_status & 0x40) flagged.push_back(line_counter);
-      vdp_status &= uint8_t(~0x40);
+      if (vdp_line_irq_pending) flagged.push_back(line_counter);
+      vdp_line_irq_pending = 0;
     } while (line_counter != 311);
     EXPECT_EQ(flagged, c.lines);
   }
@@ -174,6 +174,7 @@ TEST_F(Scheduler, ResetRestoresTheMachineButKeepsSettingsAndMapper) {
   line_counter = 100;
   line_cycle_carry = 17;
   vdp_status = 0xE0;
+  vdp_line_irq_pending = 1;
   vdp_display_mode = 1;
   input_pause_latch = 1;
   host_running = 0;
@@ -187,7 +188,8 @@ TEST_F(Scheduler, ResetRestoresTheMachineButKeepsSettingsAndMapper) {
   EXPECT_EQ(line_cycle_carry, 0u);
   EXPECT_EQ(line_cycle_budget, 228u);
   EXPECT_EQ(line_irq_counter, 0xFF);
-  EXPECT_EQ(vdp_status & 0xC0, 0);
+  EXPECT_EQ(vdp_status & 0x80, 0);  // (line 0 of the reset may find the 64 sprites of Y 255 vram holds)
+  EXPECT_EQ(vdp_line_irq_pending, 0);
   EXPECT_EQ(vdp_display_mode, 0);
   EXPECT_EQ(input_pause_latch, 0);
   EXPECT_EQ(host_running, 1);

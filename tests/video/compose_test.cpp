@@ -11,6 +11,7 @@ const uint16_t background = entry_pixel(16 + 3);  // tile 5, colour 3, backgroun
 const uint16_t sprite = entry_pixel(7);           // tile 1, colour 7, sprite palette
 const uint16_t viewer = entry_pixel(16 + 2);      // tile 0, colour 2, as the viewer shows it
 const uint16_t viewer_at100 = entry_pixel(16 + 15);  // tile 12, still all 0xFF from reset
+const uint16_t backdrop = entry_pixel(9);            // register 7 = 0xF9: sprite palette entry 9
 
 // Every name-table entry shows tile 5; sprites 0 and 1 (tile 1) overlap at pixel 100 of line 5.
 void compose_scene() {
@@ -23,11 +24,12 @@ void compose_scene() {
   set_sprite(0, 0, 100, 1);
   set_sprite(1, 0, 104, 1);
   set_sprite(2, 208, 0, 0);
+  vdp_regs[7] = 0xF9;
   vdp_rebuild_tiles();
 }
 
 TEST(Composition, UndrawnFrameRules) {
-  enum Row { untouched_row, background_only, background_and_sprites, tile_viewer };
+  enum Row { untouched_row, background_only, background_and_sprites, tile_viewer, backdrop_row };
   struct Case {
     const char* name;
     int draw_frame, lost, refuse_lock, display_on, mode, show_sprites;
@@ -38,7 +40,7 @@ TEST(Composition, UndrawnFrameRules) {
   const Case cases[] = {
       {"drawn frame", 1, 0, 0, 1, 0, 1, background_and_sprites, true, 1},
       {"sprites hidden: background only, collisions still found", 1, 0, 0, 1, 0, 0, background_only, true, 1},
-      {"display off: the line is left alone, no collision test", 1, 0, 0, 0, 0, 1, untouched_row, false, 1},
+      {"display off: the backdrop, no collision test", 1, 0, 0, 0, 0, 1, backdrop_row, false, 1},
       {"skipped frame: no pixel, collisions still found", 0, 0, 0, 1, 0, 1, untouched_row, true, 0},
       {"skipped frame with the display off", 0, 0, 0, 0, 0, 1, untouched_row, false, 0},
       {"lost surface: restored, frame abandoned", 1, 1, 0, 1, 0, 1, untouched_row, true, 0},
@@ -59,8 +61,8 @@ TEST(Composition, UndrawnFrameRules) {
     vdp_status = 0;
     vdp_render_line(line);
 
-    const uint16_t at0[] = {untouched, background, background, viewer};
-    const uint16_t at100[] = {untouched, background, sprite, viewer_at100};
+    const uint16_t at0[] = {untouched, background, background, viewer, backdrop};
+    const uint16_t at100[] = {untouched, background, sprite, viewer_at100, backdrop};
     EXPECT_EQ(frame_pixel(line, 0), at0[c.row]);
     EXPECT_EQ(frame_pixel(line, 100), at100[c.row]);
     EXPECT_EQ(frame_pixel(line, 256), untouched);
@@ -69,6 +71,31 @@ TEST(Composition, UndrawnFrameRules) {
     EXPECT_EQ(sched_draw_frame, c.draw_frame_after);
     EXPECT_EQ(video_frame_surface.lost, 0);
     EXPECT_EQ(video_frame_surface.locked, 0);
+  }
+}
+
+// With the display off the chip still finds the sprites of each line: a ninth sets the
+// overflow flag whether or not the frame is drawn, and nothing collides; each line shows the
+// backdrop register as it stands when the line is drawn.
+TEST(Composition, DisplayOffShowsTheBackdropAndStillCountsSprites) {
+  for (const int drawn : {1, 0}) {
+    SCOPED_TRACE(drawn ? "drawn frame" : "skipped frame");
+    compose_scene();
+    for (int i = 0; i < 9; i++) set_sprite(i, 0, 8 * i, 1);  // nine on lines 1-8, 0 and 1 overlapping
+    set_sprite(1, 0, 4, 1);
+    set_sprite(9, 208, 0, 0);
+    vdp_regs[1] = 0x00;
+    sched_draw_frame = drawn;
+    vdp_status = 0;
+    vdp_render_line(line);
+    EXPECT_EQ(vdp_status, vdp_status_overflow);
+    vdp_regs[7] = 0x03;
+    vdp_render_line(line + 1);
+    for (int x : {0, 100, 255}) {
+      EXPECT_EQ(frame_pixel(line, x), drawn ? backdrop : untouched) << x;
+      EXPECT_EQ(frame_pixel(line + 1, x), drawn ? entry_pixel(3) : untouched) << x;
+    }
+    EXPECT_EQ(frame_pixel(line, 256), untouched);
   }
 }
 

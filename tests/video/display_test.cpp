@@ -2,6 +2,7 @@
 // presentation at line 192.
 #include <gtest/gtest.h>
 
+#include "machine/host.h"
 #include "video_test.h"
 
 namespace {
@@ -118,7 +119,7 @@ TEST(Presentation, CountsDrawnFrames) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     video_test_reset();
-    video_present_hook = c.hook ? count_hook : nullptr;
+    host_calls.present = c.hook ? count_hook : host_interface_none.present;
     hook_calls = 0;
     sched_draw_frame = c.draw_frame;
     video_frame_surface.lost = c.lost;
@@ -129,7 +130,7 @@ TEST(Presentation, CountsDrawnFrames) {
     EXPECT_EQ(sched_draw_frame, c.draw_frame_after);
     EXPECT_EQ(video_frame_surface.lost, 0);
   }
-  video_present_hook = nullptr;
+  host_calls.present = host_interface_none.present;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The sprite layer: which sprites a line shows and how far, the budget, shift, left clip,
-// 8 x 16 mode, background priority and collisions in both passes.
+// The sprite layer: which sprites a line shows and how far, the first eight and the overflow
+// flag, shift, left clip, 8 x 16 and zoomed modes, background priority and collisions in both
+// passes.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -37,6 +38,7 @@ void sprite_scene() {
   fill_tile(0x111, 6);
   vdp_rebuild_tiles();
   memset(vdp_bg_priority, 0, sizeof vdp_bg_priority);
+  vdp_status = 0;  // the reset's line 0 found the 64 sprites of Y 255 that vram starts with
 }
 
 // The line as a string from pixel `from`: '.' untouched, a hex digit the sprite palette entry.
@@ -72,7 +74,7 @@ struct WalkCase {
   std::vector<Sprite> sprites;  // sprites 0, 1, ...; the next one gets Y 208
   int line;
   Pieces shows;  // every other pixel of the row stays untouched
-  bool collision;
+  bool collision, overflow;
 };
 
 void check_walk(const WalkCase& c) {
@@ -90,72 +92,106 @@ void check_walk(const WalkCase& c) {
 
   vdp_draw_sprites(c.line, video_frame_surface.pixels, test_pitch);
   EXPECT_EQ(shown(c.line, 0, test_pitch), expect);
-  EXPECT_EQ((vdp_status & 0x20) != 0, c.collision) << "drawing pass";
+  EXPECT_EQ((vdp_status & vdp_status_collision) != 0, c.collision) << "drawing pass";
+  EXPECT_EQ((vdp_status & vdp_status_overflow) != 0, c.overflow) << "drawing pass";
 
-  // The checking pass finds the same collisions and draws nothing.
+  // The checking pass finds the same and draws nothing; so does the evaluation alone for
+  // the overflow flag.
   vdp_status = 0;
   for (uint16_t& p : video_frame_surface.pixels) p = untouched;
   vdp_check_sprites(c.line);
   EXPECT_EQ(shown(c.line, 0, test_pitch), std::string(test_pitch, '.'));
-  EXPECT_EQ((vdp_status & 0x20) != 0, c.collision) << "checking pass";
+  EXPECT_EQ((vdp_status & vdp_status_collision) != 0, c.collision) << "checking pass";
+  EXPECT_EQ((vdp_status & vdp_status_overflow) != 0, c.overflow) << "checking pass";
+  vdp_status = 0;
+  vdp_count_sprites(c.line);
+  EXPECT_EQ(vdp_status, c.overflow ? vdp_status_overflow : 0) << "evaluation alone";
 }
 
+// Row r of tile 2 in colour r + 1, over `width` pixels.
+std::string row_of_2(int r, int width = 8) { return std::string(width, "0123456789abcdef"[r + 1]); }
+
 TEST(Sprites, Walk) {
+  const std::string zoomed_columns = "1122334455667788";
   const WalkCase cases[] = {
-      {"Y 208 in sprite 0 hides all", 0, 0, 0, 0, {{208, 0, 1}, {0, 0, 1}, {0, 0, 1}}, 0, {}, false},
+      {"Y 208 in sprite 0 hides all", 0, 0, 0, 0, {{208, 0, 1}, {0, 0, 1}, {0, 0, 1}}, 1, {}, false, false},
       {"Y 208 in sprite 5 ends the walk",
        0,
        0,
        0,
        0,
        {{0, 0, 1}, {100, 0, 1}, {100, 0, 1}, {100, 0, 1}, {100, 0, 1}, {208, 0, 1}, {0, 20, 1}},
-       0,
+       1,
        {{0, "12345678"}},
+       false,
        false},
-      {"Y 250 shows row 6 on line 0", 0, 0, 0, 0, {{250, 30, 2}}, 0, {{30, "77777777"}}, false},
-      {"Y 250 shows row 7 on line 1", 0, 0, 0, 0, {{250, 30, 2}}, 1, {{30, "88888888"}}, false},
-      {"Y 250 is gone on line 2", 0, 0, 0, 0, {{250, 30, 2}}, 2, {}, false},
-      {"Y 240 is never on screen", 0, 0, 0, 0, {{240, 30, 2}}, 0, {}, false},
-      {"Y 10 starts on line 10", 0, 0, 0, 0, {{10, 30, 2}}, 10, {{30, "11111111"}}, false},
-      {"Y 10 is not on line 9", 0, 0, 0, 0, {{10, 30, 2}}, 9, {}, false},
-      {"X 252 is cut at the right edge", 0, 0, 0, 0, {{0, 252, 1}}, 0, {{252, "1234"}}, false},
-      {"shift with X 4 shows columns 4-7", 0x08, 0, 0, 0, {{0, 4, 1}}, 0, {{0, "5678"}}, false},
-      {"shift with X 0 is neither drawn nor counted", 0x08, 0, 0, 1, with(eight_in_a_row, {0, 200, 1}), 0,
-       eight_shown(1, -8, {{192, "12345678"}}), false},
-      {"clip with X 3 shows columns 5-7 at 8-10", 0x20, 0, 0, 0, {{0, 3, 1}}, 0, {{8, "678"}}, false},
-      {"clip with X 0 is neither drawn nor counted", 0x20, 0, 0, 1, with(eight_in_a_row, {0, 200, 1}), 0,
-       eight_shown(1, 0, {{200, "12345678"}}), false},
-      {"limit: a ninth sprite is not drawn", 0, 0, 0, 1, with(eight_in_a_row, {0, 200, 1}), 0,
-       eight_shown(0, 0), false},
-      {"no limit: the ninth is drawn", 0, 0, 0, 0, with(eight_in_a_row, {0, 200, 1}), 0,
-       eight_shown(0, 0, {{200, "12345678"}}), false},
-      {"limit: a ninth sprite is not tested", 0, 0, 0, 1, with(eight_in_a_row, {0, 4, 0x10}), 0,
-       eight_shown(0, 0), false},
-      {"no limit: the ninth collides", 0, 0, 0, 0, with(eight_in_a_row, {0, 4, 0x10}), 0,
-       eight_shown(0, 0, {{8, "3333"}}), true},
+      {"Y 255 starts on line 0", 0, 0, 0, 0, {{255, 30, 2}}, 0, {{30, row_of_2(0)}}, false, false},
+      {"Y 250 shows row 5 on line 0", 0, 0, 0, 0, {{250, 30, 2}}, 0, {{30, row_of_2(5)}}, false, false},
+      {"Y 250 shows row 7 on line 2", 0, 0, 0, 0, {{250, 30, 2}}, 2, {{30, row_of_2(7)}}, false, false},
+      {"Y 250 is gone on line 3", 0, 0, 0, 0, {{250, 30, 2}}, 3, {}, false, false},
+      {"Y 240 is never on screen", 0, 0, 0, 0, {{240, 30, 2}}, 0, {}, false, false},
+      {"Y 190 shows row 0 on line 191", 0, 0, 0, 0, {{190, 30, 2}}, 191, {{30, row_of_2(0)}}, false, false},
+      {"Y 10 starts on line 11", 0, 0, 0, 0, {{10, 30, 2}}, 11, {{30, row_of_2(0)}}, false, false},
+      {"Y 10 is not on line 10", 0, 0, 0, 0, {{10, 30, 2}}, 10, {}, false, false},
+      {"X 252 is cut at the right edge", 0, 0, 0, 0, {{0, 252, 1}}, 1, {{252, "1234"}}, false, false},
+      {"shift with X 4 shows columns 4-7", 0x08, 0, 0, 0, {{0, 4, 1}}, 1, {{0, "5678"}}, false, false},
+      {"shift with X 0: not drawn, still one of the eight", 0x08, 0, 0, 1, with(eight_in_a_row, {0, 200, 1}), 1,
+       eight_shown(1, -8), false, true},
+      {"clip with X 3 shows columns 5-7 at 8-10", 0x20, 0, 0, 0, {{0, 3, 1}}, 1, {{8, "678"}}, false, false},
+      {"clip with X 0: not drawn, still one of the eight", 0x20, 0, 0, 1, with(eight_in_a_row, {0, 200, 1}), 1,
+       eight_shown(1, 0), false, true},
+      {"eight sprites: no overflow", 0, 0, 0, 1, eight_in_a_row, 1, eight_shown(0, 0), false, false},
+      {"limit: a ninth sprite is not drawn", 0, 0, 0, 1, with(eight_in_a_row, {0, 200, 1}), 1, eight_shown(0, 0),
+       false, true},
+      {"no limit: the ninth is drawn", 0, 0, 0, 0, with(eight_in_a_row, {0, 200, 1}), 1,
+       eight_shown(0, 0, {{200, "12345678"}}), false, true},
+      {"limit: a ninth sprite is not tested", 0, 0, 0, 1, with(eight_in_a_row, {0, 4, 0x10}), 1, eight_shown(0, 0),
+       false, true},
+      {"no limit: the ninth is drawn and still not tested", 0, 0, 0, 0, with(eight_in_a_row, {0, 4, 0x10}), 1,
+       eight_shown(0, 0, {{8, "3333"}}), false, true},
       {"sprite 2 wins over sprite 5",
        0,
        0,
        0,
        0,
        {{100, 0, 1}, {100, 0, 1}, {0, 50, 1}, {100, 0, 1}, {100, 0, 1}, {0, 50, 0x10}},
-       0,
+       1,
        {{50, "12345678"}},
-       true},
+       true,
+       false},
       {"overlap of a transparent pixel is no collision",
        0,
        0,
        0,
        0,
        {{0, 60, 3}, {0, 60, 4}},
-       0,
+       1,
        {{60, "9a"}},
+       false,
        false},
-      {"8 x 16 top half", 0, 0x02, 0, 0, {{0, 90, 0x11}}, 7, {{90, "33333333"}}, false},
-      {"8 x 16 bottom half", 0, 0x02, 0, 0, {{0, 90, 0x11}}, 8, {{90, "44444444"}}, false},
-      {"8 x 16 from the upper tiles", 0, 0x02, 0x04, 0, {{0, 90, 0x11}}, 15, {{90, "66666666"}}, false},
-      {"8 x 16 ends after 16 lines", 0, 0x02, 0, 0, {{0, 90, 0x11}}, 16, {}, false},
-      {"8 x 8 ends after 8 lines", 0, 0, 0, 0, {{0, 90, 0x11}}, 8, {}, false},
+      {"8 x 16 top half", 0, 0x02, 0, 0, {{0, 90, 0x11}}, 8, {{90, "33333333"}}, false, false},
+      {"8 x 16 bottom half", 0, 0x02, 0, 0, {{0, 90, 0x11}}, 9, {{90, "44444444"}}, false, false},
+      {"8 x 16 from the upper tiles", 0, 0x02, 0x04, 0, {{0, 90, 0x11}}, 16, {{90, "66666666"}}, false, false},
+      {"8 x 16 ends after 16 lines", 0, 0x02, 0, 0, {{0, 90, 0x11}}, 17, {}, false, false},
+      {"8 x 8 ends after 8 lines", 0, 0, 0, 0, {{0, 90, 0x11}}, 9, {}, false, false},
+      {"zoom doubles each column", 0, 0x01, 0, 0, {{0, 30, 1}}, 1, {{30, zoomed_columns}}, false, false},
+      {"zoom shows row 0 twice", 0, 0x01, 0, 0, {{0, 30, 2}}, 2, {{30, row_of_2(0, 16)}}, false, false},
+      {"zoom shows row 7 on lines 15 and 16", 0, 0x01, 0, 0, {{0, 30, 2}}, 16, {{30, row_of_2(7, 16)}}, false,
+       false},
+      {"zoom ends after 16 lines", 0, 0x01, 0, 0, {{0, 30, 2}}, 17, {}, false, false},
+      {"zoomed 8 x 16 bottom half", 0, 0x03, 0, 0, {{0, 90, 0x11}}, 17, {{90, std::string(16, '4')}}, false, false},
+      {"zoomed 8 x 16 ends after 32 lines", 0, 0x03, 0, 0, {{0, 90, 0x11}}, 33, {}, false, false},
+      {"zoomed 8 x 16 with Y 240 shows its bottom half on line 1", 0, 0x03, 0, 0, {{240, 90, 0x11}}, 1,
+       {{90, std::string(16, '4')}}, false, false},
+      {"zoom cut at the right edge", 0, 0x01, 0, 0, {{0, 244, 1}}, 1, {{244, zoomed_columns.substr(0, 12)}}, false,
+       false},
+      {"zoom cut at the left clip", 0x20, 0x01, 0, 0, {{0, 2, 1}}, 1, {{8, zoomed_columns.substr(6)}}, false, false},
+      {"zoomed sprites collide", 0, 0x01, 0, 0, {{0, 30, 1}, {0, 40, 1}}, 1,
+       {{30, zoomed_columns}, {46, zoomed_columns.substr(6)}}, true, false},
+      {"zoom: a ninth sprite is not drawn", 0, 0x01, 0, 1, with(eight_in_a_row, {0, 200, 1}), 1,
+       {{0, zoomed_columns + zoomed_columns + zoomed_columns + zoomed_columns + zoomed_columns + zoomed_columns +
+                zoomed_columns + zoomed_columns}},
+       false, true},
   };
   on_each_path(sprite_paths, [&] {
     for (const WalkCase& c : cases) check_walk(c);
@@ -170,9 +206,9 @@ TEST(Sprites, BackgroundPriority) {
     set_sprite(1, 0, 70, 0x10);
     set_sprite(2, 208, 0, 0);
     vdp_bg_priority[70] = 0xFF;
-    vdp_draw_sprites(0, video_frame_surface.pixels, test_pitch);
+    vdp_draw_sprites(1, video_frame_surface.pixels, test_pitch);
     // Sprite 0 is hidden at pixel 70 but still owns it: sprite 1 shows neither there nor elsewhere.
-    EXPECT_EQ(shown(0, 70, 8), ".2345678");
+    EXPECT_EQ(shown(1, 70, 8), ".2345678");
     EXPECT_NE(vdp_status & 0x20, 0);
   });
 }
@@ -186,62 +222,126 @@ TEST(Sprites, MovedSpritesAreSeenOnTheNextLine) {
     set_sprite(0, 0, 30, 2);
     set_sprite(1, 0, 60, 2);
     set_sprite(2, 208, 0, 0);
-    vdp_draw_sprites(0, video_frame_surface.pixels, test_pitch);
-    EXPECT_EQ(shown(0, 30, 38), "11111111" + std::string(22, '.') + "11111111");
+    vdp_draw_sprites(1, video_frame_surface.pixels, test_pitch);
+    EXPECT_EQ(shown(1, 30, 38), "11111111" + std::string(22, '.') + "11111111");
     set_sprite(0, 5, 30, 2);    // moved down
     set_sprite(1, 208, 60, 2);  // now ends the walk
-    vdp_draw_sprites(1, video_frame_surface.pixels, test_pitch);
-    EXPECT_EQ(shown(1, 30, 40), std::string(40, '.'));
-    vdp_draw_sprites(5, video_frame_surface.pixels, test_pitch);
-    EXPECT_EQ(shown(5, 30, 40), "11111111" + std::string(32, '.'));
-    vdp_draw_sprites(20, video_frame_surface.pixels, test_pitch);
-    EXPECT_EQ(shown(20, 30, 8), "........");
-    vdp_regs[1] = 0x42;  // 8 x 16: the same Y bytes now reach line 20, row 7 of tile 3
-    vdp_draw_sprites(20, video_frame_surface.pixels, test_pitch);
-    EXPECT_EQ(shown(20, 30, 8), "9.......");
+    vdp_draw_sprites(2, video_frame_surface.pixels, test_pitch);
+    EXPECT_EQ(shown(2, 30, 40), std::string(40, '.'));
+    vdp_draw_sprites(6, video_frame_surface.pixels, test_pitch);
+    EXPECT_EQ(shown(6, 30, 40), "11111111" + std::string(32, '.'));
+    vdp_draw_sprites(21, video_frame_surface.pixels, test_pitch);
+    EXPECT_EQ(shown(21, 30, 8), "........");
+    vdp_regs[1] = 0x42;  // 8 x 16: the same Y bytes now reach line 21, row 7 of tile 3
+    vdp_draw_sprites(21, video_frame_surface.pixels, test_pitch);
+    EXPECT_EQ(shown(21, 30, 8), "9.......");
+    vdp_regs[1] = 0x43;  // zoomed too: line 21 shows row 15 of the pair, row 7 of tile 2
+    vdp_draw_sprites(21, video_frame_surface.pixels, test_pitch);
+    EXPECT_EQ(shown(21, 30, 16), row_of_2(7, 16));
     // The next frame starts again at line 0 and sees the table and registers as they now are.
     for (uint16_t& p : video_frame_surface.pixels) p = untouched;
     vdp_regs[1] = 0x40;
     set_sprite(1, 5, 33, 1);
     set_sprite(2, 208, 0, 0);
     vdp_status = 0;
-    for (int line = 0; line <= 20; line++) vdp_draw_sprites(line, video_frame_surface.pixels, test_pitch);
-    EXPECT_EQ(shown(0, 30, 40), std::string(40, '.'));
-    EXPECT_EQ(shown(5, 30, 11), "11111111678") << "sprite 0 wins where both are opaque";
-    EXPECT_EQ(shown(13, 30, 11), "...........");
-    EXPECT_NE(vdp_status & 0x20, 0);
+    for (int line = 0; line <= 21; line++) vdp_draw_sprites(line, video_frame_surface.pixels, test_pitch);
+    EXPECT_EQ(shown(5, 30, 40), std::string(40, '.'));
+    EXPECT_EQ(shown(6, 30, 11), "11111111678") << "sprite 0 wins where both are opaque";
+    EXPECT_EQ(shown(14, 30, 11), "...........");
+    EXPECT_NE(vdp_status & vdp_status_collision, 0);
   });
 }
 
 // A whole frame in line order, as the scheduler draws it: the walks built at line 0 reach the
-// last line and wrap a sprite with Y above 240 to the top.
+// last line and wrap a sprite with Y above 240 to the top; zoomed, the same.
 TEST(Sprites, AFrameInLineOrderShowsTheTopAndBottomRows) {
   on_each_path(sprite_paths, [&] {
-    sprite_scene();
-    vdp_regs[1] = 0x40;
-    set_sprite(0, 184, 30, 2);
-    set_sprite(1, 250, 60, 2);
-    set_sprite(2, 208, 0, 0);
-    for (int line = 0; line < 192; line++) vdp_draw_sprites(line, video_frame_surface.pixels, test_pitch);
-    EXPECT_EQ(shown(0, 60, 8), "77777777");
-    EXPECT_EQ(shown(1, 60, 8), "88888888");
-    EXPECT_EQ(shown(2, 60, 8), "........");
-    EXPECT_EQ(shown(183, 30, 8), "........");
-    EXPECT_EQ(shown(184, 30, 8), "11111111");
-    EXPECT_EQ(shown(191, 30, 8), "88888888");
+    for (const bool zoomed : {false, true}) {
+      SCOPED_TRACE(zoomed ? "zoomed" : "plain");
+      const int width = zoomed ? 16 : 8, z = zoomed ? 1 : 0;
+      sprite_scene();
+      vdp_regs[1] = uint8_t(0x40 | z);
+      set_sprite(0, 176, 30, 2);
+      set_sprite(1, 250, 60, 2);
+      set_sprite(2, 208, 0, 0);
+      for (int line = 0; line < 192; line++) vdp_draw_sprites(line, video_frame_surface.pixels, test_pitch);
+      const std::string gone(width, '.');
+      EXPECT_EQ(shown(0, 60, width), row_of_2(5 >> z, width));
+      EXPECT_EQ(shown(2, 60, width), row_of_2(7 >> z, width));
+      EXPECT_EQ(shown(3, 60, width), zoomed ? row_of_2(4, width) : gone);
+      EXPECT_EQ(shown(11, 60, width), gone);
+      EXPECT_EQ(shown(176, 30, width), gone);
+      EXPECT_EQ(shown(177, 30, width), row_of_2(0, width));
+      EXPECT_EQ(shown(184, 30, width), zoomed ? row_of_2(3, width) : row_of_2(7, width));
+      EXPECT_EQ(shown(191, 30, width), zoomed ? row_of_2(7, width) : gone);
+    }
   });
 }
 
-TEST(Sprites, CheckingPassRestsWhileTheBitIsSet) {
+// Overflow and collision are found on the line where they happen, not gathered for the frame.
+TEST(Sprites, FlagsAreFoundLineByLine) {
+  on_each_path(sprite_paths, [&] {
+    sprite_scene();
+    vdp_regs[1] = 0x40;
+    for (int i = 0; i < 9; i++) set_sprite(i, 99, 16 * i, 1);  // nine on lines 100-107
+    set_sprite(9, 119, 50, 1);                                  // two that meet on lines 120-127
+    set_sprite(10, 119, 52, 1);
+    set_sprite(11, 208, 0, 0);
+    struct Case {
+      int line;
+      uint8_t status;
+    };
+    const Case cases[] = {{99, 0}, {100, vdp_status_overflow}, {107, vdp_status_overflow}, {108, 0},
+                          {119, 0}, {120, vdp_status_collision}, {127, vdp_status_collision}, {128, 0}};
+    for (const Case& c : cases) {
+      vdp_status = 0;
+      vdp_draw_sprites(c.line, video_frame_surface.pixels, test_pitch);
+      EXPECT_EQ(vdp_status, c.status) << "line " << c.line;
+    }
+  });
+}
+
+// Below and above the picture the sprites still collide, unseen, with the display on; no
+// line there sets the overflow flag.
+TEST(Sprites, BorderLinesCollideButDoNotOverflow) {
+  struct Case {
+    const char* name;
+    int v_before;
+    uint8_t reg1;
+    uint8_t status;
+  };
+  const Case cases[] = {
+      {"the line before the sprites", 0xEF, 0x40, 0},
+      {"their first row", 0xF0, 0x40, vdp_status_collision},
+      {"their last row", 0xF7, 0x40, vdp_status_collision},
+      {"past them", 0xF8, 0x40, 0},
+      {"display off", 0xF3, 0x00, 0},
+  };
+  on_each_path(sprite_paths, [&] {
+    sprite_scene();
+    for (int i = 0; i < 9; i++) set_sprite(i, 0xF0, 8 * i, 1);  // nine, 0 and 1 overlapping
+    set_sprite(1, 0xF0, 4, 1);
+    set_sprite(9, 208, 0, 0);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      vdp_regs[1] = c.reg1;
+      vdp_status = 0;
+      vdp_border_sprites(uint8_t(c.v_before));
+      EXPECT_EQ(vdp_status, c.status);
+    }
+  });
+}
+
+TEST(Sprites, CheckingPassRestsWhileBothBitsAreSet) {
   sprite_scene();
   vdp_regs[1] = 0x40;
   set_sprite(0, 0, 70, 1);
   set_sprite(1, 208, 0, 0);
   memset(vdp_sprite_mask, 0x55, sizeof vdp_sprite_mask);
-  vdp_status = 0x20;
-  vdp_check_sprites(0);
+  vdp_status = vdp_status_overflow | vdp_status_collision;
+  vdp_check_sprites(1);
   EXPECT_EQ(vdp_sprite_mask[0], 0x55) << "the pass returned before any work";
-  EXPECT_EQ(vdp_status, 0x20);
+  EXPECT_EQ(vdp_status, vdp_status_overflow | vdp_status_collision);
 }
 
 }  // namespace

@@ -1,0 +1,146 @@
+// What the emulated console asks of the program it runs in: a clock for pacing, the window
+// title, the presentation of a drawn frame, the sound device's streams, the pads and the
+// directories for the media files. Each host (the desktop program, the headless runner, the
+// libretro core) fills host_calls before it resets the machine; the emulation calls the
+// wrappers below and never sees the host itself. Until a host fills it the table holds
+// stand-ins for no host at all: a steady clock, no title, no picture, no sound device,
+// every pad button up, no directories.
+#pragma once
+#include <chrono>
+#include <climits>
+#include <cstdint>
+
+// State the console shares with its host.
+inline int64_t host_counter_frequency = 1000000000;  // host_counter_now ticks per second
+inline char host_rom_title[PATH_MAX];                // file name (no directory) of the chosen ROM
+inline int host_running;                             // emulation may run
+inline int host_active;                              // the application is active (has the focus)
+inline int input_pause_latch;                        // 1 once the scheduler acted on the current pause press
+
+// One looping output stream of 8820 bytes (16-bit mono, 44,100 Hz) that the host's sound
+// device plays and mixes with the others (sum of the playing streams, clamped to 16 bits).
+inline constexpr int audio_stream_count = 4;
+inline constexpr uint32_t audio_stream_bytes = 8820;  // five 20 ms slots of 1764 bytes
+inline constexpr int audio_rate = 44100;
+struct audio_stream {
+  uint8_t data[audio_stream_bytes];  // 16-bit little-endian samples, looping
+  uint32_t play_cursor;              // byte offset of the next sample to play (even)
+  int playing;                       // 1 after play, 0 after stop
+  int locked;                        // 1 between a granted lock and its unlock
+  int refuse_lock;                   // 1: the next locks fail (the device refused them)
+  int refuse_unlock;                 // 1: the next unlocks report failure
+  int in_use;                        // 1 between create and release
+};
+
+struct host_interface {
+  int64_t (*counter_now)();             // monotonic, host_counter_frequency ticks a second
+  void (*sleep_until)(int64_t ticks);   // returns once counter_now reaches ticks, or earlier
+  void (*set_title)(const char* text);  // the main window's title
+  void (*present)();                    // video_frame_surface holds a drawn frame
+  uint8_t (*read_pad)(int kind);        // active low. 1: port 0xDC byte, 2: port 0xDD byte,
+                                        // 3: pause button (0 while held)
+  const char* (*work_dir)();            // battery and state files, final '/'; "" for none
+  const char* (*shot_dir)();            // screenshots, final '/'; "" for none
+  // The sound device and its streams; see shell/audio_device.h for the contract.
+  int (*audio_open)();  // 0, or -1 when no device can be opened
+  void (*audio_close)();
+  int (*audio_is_open)();
+  audio_stream* (*stream_create)();  // null when there is no device or no free stream
+  void (*stream_release)(audio_stream* stream);
+  void (*stream_play)(audio_stream* stream);
+  void (*stream_stop)(audio_stream* stream);
+  void (*stream_set_position)(audio_stream* stream, uint32_t position);
+  uint32_t (*stream_get_position)(audio_stream* stream);
+  int (*stream_lock)(audio_stream* stream, uint32_t offset, uint32_t length, void** region1,
+                     uint32_t* length1, void** region2, uint32_t* length2);
+  int (*stream_unlock)(audio_stream* stream, void* region1, uint32_t length1, void* region2,
+                       uint32_t length2);
+};
+
+namespace host_none {
+inline int64_t counter_now() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+inline void sleep_until(int64_t) {}
+inline void set_title(const char*) {}
+inline void present() {}
+inline uint8_t read_pad(int) { return 0xFF; }
+inline const char* no_dir() { return ""; }
+inline int audio_open() { return -1; }
+inline void audio_close() {}
+inline int audio_is_open() { return 0; }
+inline audio_stream* stream_create() { return nullptr; }
+inline void stream_none(audio_stream*) {}
+inline void stream_set_position(audio_stream*, uint32_t) {}
+inline uint32_t stream_get_position(audio_stream*) { return 0; }
+inline int stream_lock(audio_stream*, uint32_t, uint32_t, void** region1, uint32_t* length1, void** region2,
+                       uint32_t* length2) {
+  *region1 = *region2 = nullptr;
+  *length1 = *length2 = 0;
+  return -1;
+}
+inline int stream_unlock(audio_stream*, void*, uint32_t, void*, uint32_t) { return -1; }
+}  // namespace host_none
+
+// The stand-ins for no host; a host copies this and replaces what it offers.
+inline constexpr host_interface host_interface_none = {
+    .counter_now = host_none::counter_now,
+    .sleep_until = host_none::sleep_until,
+    .set_title = host_none::set_title,
+    .present = host_none::present,
+    .read_pad = host_none::read_pad,
+    .work_dir = host_none::no_dir,
+    .shot_dir = host_none::no_dir,
+    .audio_open = host_none::audio_open,
+    .audio_close = host_none::audio_close,
+    .audio_is_open = host_none::audio_is_open,
+    .stream_create = host_none::stream_create,
+    .stream_release = host_none::stream_none,
+    .stream_play = host_none::stream_none,
+    .stream_stop = host_none::stream_none,
+    .stream_set_position = host_none::stream_set_position,
+    .stream_get_position = host_none::stream_get_position,
+    .stream_lock = host_none::stream_lock,
+    .stream_unlock = host_none::stream_unlock,
+};
+
+inline host_interface host_calls = host_interface_none;  // the running host's functions
+
+inline int64_t host_counter_now() { return host_calls.counter_now(); }
+// Pacing sleeps here until shortly before a deadline, then polls host_counter_now.
+inline void host_sleep_until(int64_t ticks) { host_calls.sleep_until(ticks); }
+inline void host_set_title(const char* text) { host_calls.set_title(text); }
+// Kind 3 reads 0 only for a press of the pause button not yet acted on: the latch the
+// scheduler sets clears once the host reports the button up.
+inline uint8_t input_read_pad(int kind) {
+  const uint8_t value = host_calls.read_pad(kind);
+  if (kind != 3) return value;
+  if (value != 0) input_pause_latch = 0;
+  return value != 0 || input_pause_latch == 1 ? 0xFF : 0x00;
+}
+inline const char* host_work_dir() { return host_calls.work_dir(); }
+inline const char* host_shot_dir() { return host_calls.shot_dir(); }
+
+inline int audio_device_open() { return host_calls.audio_open(); }
+inline void audio_device_close() { host_calls.audio_close(); }
+inline int audio_device_is_open() { return host_calls.audio_is_open(); }
+inline audio_stream* audio_stream_create() { return host_calls.stream_create(); }
+inline void audio_stream_release(audio_stream* stream) { host_calls.stream_release(stream); }
+inline void audio_stream_play(audio_stream* stream) { host_calls.stream_play(stream); }
+inline void audio_stream_stop(audio_stream* stream) { host_calls.stream_stop(stream); }
+inline void audio_stream_set_position(audio_stream* stream, uint32_t position) {
+  host_calls.stream_set_position(stream, position);
+}
+inline uint32_t audio_stream_get_position(audio_stream* stream) {
+  return host_calls.stream_get_position(stream);
+}
+inline int audio_stream_lock(audio_stream* stream, uint32_t offset, uint32_t length, void** region1,
+                             uint32_t* length1, void** region2, uint32_t* length2) {
+  return host_calls.stream_lock(stream, offset, length, region1, length1, region2, length2);
+}
+inline int audio_stream_unlock(audio_stream* stream, void* region1, uint32_t length1, void* region2,
+                               uint32_t length2) {
+  return host_calls.stream_unlock(stream, region1, length1, region2, length2);
+}

@@ -1,0 +1,97 @@
+// The emulator's pause, frame advance and fast forward.
+#include "shell/desktop/player.h"
+
+#include <cstdio>
+
+#include "machine/scheduler.h"
+#include "media/rom.h"
+#include "shell/desktop/commands.h"
+#include "shell/platform.h"
+#include "sound/sound_output.h"
+
+int host_paused;
+int host_step_due;
+int host_fast_forward_on;
+int host_fast_forward_held;
+
+namespace {
+int fast_forward_was;  // fast forward as the last update left it
+
+// The next frame is drawn and paced from now, so a pause is not made up for afterwards by
+// a run of skipped frames.
+void restart_pacing() {
+  frame_start_ticks = host_counter_now();
+  frame_skip_countdown = 1;
+  fps_start_ticks = frame_start_ticks;
+  fps_frame_count = 0;
+}
+
+void set_paused(int paused) {
+  host_paused = paused;
+  host_menu_check(40100, paused);
+  if (paused) {
+    snd_pause();
+    char title[PATH_MAX + 64];
+    snprintf(title, sizeof title, "Vantorix (Build 100) <%s> Paused", host_rom_title);
+    host_set_title(title);
+  } else {
+    host_step_due = 0;
+    restart_pacing();
+    if (!host_fast_forward_active()) snd_resume();
+  }
+}
+}  // namespace
+
+void host_pause_toggle() {
+  if (rom_image) set_paused(!host_paused);
+}
+
+void host_frame_advance() {
+  if (!rom_image) return;
+  if (!host_paused) set_paused(1);
+  host_step_due = 1;
+  frame_skip_countdown = 1;  // the frame is drawn whatever the countdown held
+}
+
+void host_fast_forward_toggle() {
+  host_fast_forward_on = !host_fast_forward_on;
+  host_menu_check(40102, host_fast_forward_on);
+}
+
+int host_fast_forward_active() { return host_fast_forward_on || host_fast_forward_held; }
+
+void host_player_update(int tab_down) {
+  host_fast_forward_held = tab_down;
+  const int active = host_fast_forward_active();
+  sched_unthrottled = active;
+  if (active == fast_forward_was) return;
+  fast_forward_was = active;
+  if (active) {
+    snd_pause();
+  } else {
+    frame_start_ticks = host_counter_now();
+    if (!host_paused) snd_resume();
+  }
+}
+
+int host_player_run() {
+  if (host_paused && !host_step_due) return 0;
+  if (!host_step_due || frames_completed >= 50) {
+    sched_run_frames();  // one frame, or the program's first fifty
+  } else {
+    const int target = frames_completed + 1;
+    while (sched_run_line() == 0 && frames_completed < target) {
+    }
+  }
+  host_step_due = 0;
+  return 1;
+}
+
+int host_player_key(SDL_Keycode key) {
+  switch (key) {
+    case SDLK_p: host_pause_toggle(); return 1;
+    case SDLK_n: host_frame_advance(); return 1;
+    case SDLK_t: host_fast_forward_toggle(); return 1;
+    default: return 0;
+  }
+}

@@ -1,0 +1,91 @@
+// The picture's window size (1x-4x), shape and left-column crop, and where the picture goes
+// inside the area it is shown in.
+#include <cmath>
+
+#include "machine/scheduler.h"
+#include "shell/desktop/commands.h"
+#include "shell/desktop/player.h"
+#include "shell/desktop/settings.h"
+#include "shell/desktop/window.h"
+#include "shell/display.h"
+
+int video_window_scale;
+int video_picture_shape;
+int video_crop_left = 1;
+
+namespace {
+constexpr int first_size_id = 40103;   // Window 1x; 2x-4x follow
+constexpr int first_shape_id = 40107;  // Stretch, 4:3, Pixel Aspect, Integer Scaling
+constexpr int crop_id = 40111;
+
+// Width of one console pixel over its height as a TV shows it: the square-pixel sampling
+// rate over the console's dot clock, halved for its one field a frame. NTSC 12.2727 MHz over
+// 5.3693 MHz gives 8:7; PAL 14.75 MHz over 5.3203 MHz about 1.386.
+double pixel_aspect() { return tv_type == 1 ? 8.0 / 7.0 : 14.75 / (2 * 5.3203424); }
+
+void show_marks() {
+  for (int scale = 1; scale <= 4; scale++) host_menu_check(first_size_id + scale - 1, video_window_scale == scale);
+  for (int shape = shape_stretch; shape <= shape_integer; shape++)
+    host_menu_check(first_shape_id + shape, video_picture_shape == shape);
+  host_menu_check(crop_id, video_crop_left);
+}
+
+// The picture's width at scale 1 for the shape, over its height of 192.
+double unit_width(int columns) {
+  if (video_picture_shape == shape_4_3) return 256;
+  if (video_picture_shape == shape_pixel_aspect) return columns * pixel_aspect();
+  return columns;
+}
+
+int read_setting(const char* name, int fallback, int highest) {
+  uint32_t value;
+  if (host_settings_read(name, &value) != 0 || value > uint32_t(highest)) return fallback;
+  return int(value);
+}
+}  // namespace
+
+void host_view_load() {
+  video_window_scale = read_setting("WindowSize", 0, 4);
+  video_picture_shape = read_setting("PictureShape", shape_stretch, shape_integer);
+  video_crop_left = read_setting("CropLeftColumn", 1, 1);
+  show_marks();
+}
+
+void host_view_command(int id) {
+  if (id >= first_size_id && id < first_size_id + 4) {
+    video_window_scale = id - first_size_id + 1;
+    host_settings_write("WindowSize", uint32_t(video_window_scale));
+    video_apply_window_scale();
+  } else if (id >= first_shape_id && id < first_shape_id + 4) {
+    video_picture_shape = id - first_shape_id;
+    host_settings_write("PictureShape", uint32_t(video_picture_shape));
+  } else if (id == crop_id) {
+    video_crop_left = !video_crop_left;
+    host_settings_write("CropLeftColumn", uint32_t(video_crop_left));
+  }
+  show_marks();
+}
+
+void host_view_window_size(int scale, float menu_height, int* width, int* height) {
+  *width = int(std::lround(unit_width(video_width) * scale));
+  *height = video_height * scale + int(std::lround(menu_height));
+}
+
+void video_fit_picture(float left, float top, float width, float height, int columns, float* out) {
+  out[0] = left, out[1] = top, out[2] = left + width, out[3] = top + height;
+  if (video_picture_shape == shape_stretch || width <= 0 || height <= 0) return;
+  double w, h;
+  if (video_picture_shape == shape_integer) {
+    double scale = std::floor(std::fmin(width / columns, height / video_height));
+    if (scale < 1) scale = 1;
+    w = columns * scale, h = video_height * scale;
+  } else {
+    const double aspect = unit_width(columns) / video_height;
+    w = width, h = width / aspect;
+    if (h > height) h = height, w = height * aspect;
+  }
+  out[0] = float(left + std::floor((width - w) / 2));
+  out[1] = float(top + std::floor((height - h) / 2));
+  out[2] = out[0] + float(w);
+  out[3] = out[1] + float(h);
+}

@@ -1,0 +1,222 @@
+// The libretro core: a front end loads this library, hands over its callbacks and calls
+// retro_run once a frame; the emulation runs one frame unthrottled and returns its picture
+// (16-bit 5-6-5, 256 x 192) and its sound (44,100 Hz stereo). Battery RAM and save states live
+// in the front end, through the memory and serialize calls.
+#include <cstdio>
+#include <cstring>
+
+#include "machine/host.h"
+#include "machine/memory.h"
+#include "machine/scheduler.h"
+#include "media/rom.h"
+#include "media/save_state.h"
+#include "shell/libretro/libretro_host.h"
+#include "sound/psg.h"
+#include "sound/sound_output.h"
+#include "video/frame_surface.h"
+#include "video/vdp.h"
+
+namespace {
+retro_environment_t environment;
+retro_video_refresh_t video_refresh;
+retro_audio_sample_batch_t audio_batch;
+retro_input_poll_t input_poll;
+retro_log_printf_t log_printf;
+size_t state_bytes;  // the serialize size, fixed when a game is loaded
+
+constexpr const char* console_key = "vantorix_console";
+constexpr const char* sprite_limit_key = "vantorix_sprite_limit";
+constexpr retro_variable options[] = {
+    {console_key, "Console; Europe|Japan|America"},
+    {sprite_limit_key, "Eight sprites a line; disabled|enabled"},
+    {nullptr, nullptr},
+};
+
+void report(retro_log_level level, const char* format, const char* detail) {
+  if (log_printf) {
+    log_printf(level, format, detail);
+  } else {
+    fprintf(stderr, format, detail);
+  }
+}
+
+const char* option_value(const char* key) {
+  retro_variable variable = {key, nullptr};
+  if (!environment || !environment(retro_env_get_variable, &variable)) return nullptr;
+  return variable.value;
+}
+
+// The console option's values and the country each runs as. The machine knows no American
+// console yet: America runs as the 60 Hz Japanese one.
+struct console_choice {
+  const char* name;
+  int country;
+};
+constexpr console_choice consoles[] = {{"Europe", 0}, {"Japan", 1}, {"America", 1}};
+
+void apply_options() {
+  if (const char* console = option_value(console_key)) {
+    for (const console_choice& c : consoles) {
+      if (strcmp(console, c.name) == 0) country = c.country;
+    }
+  }
+  const char* limit = option_value(sprite_limit_key);
+  if (limit) vdp_sprite_limit = strcmp(limit, "enabled") == 0 ? 8 : 0;
+}
+
+// Every console but the European one has NTSC video.
+int frame_rate() { return country == 0 ? 50 : 60; }
+
+void fill_av_info(retro_system_av_info* info) {
+  info->geometry = {video_width, video_height, video_width, video_height, 4.0f / 3.0f};
+  info->timing = {double(frame_rate()), double(audio_rate)};
+}
+
+const char* file_name_part(const char* path) {
+  const char* slash = strrchr(path, '/');
+  return slash ? slash + 1 : path;
+}
+}  // namespace
+
+void retro_set_environment(retro_environment_t callback) {
+  environment = callback;
+  environment(retro_env_set_variables, const_cast<retro_variable*>(options));
+  retro_log_callback logging = {nullptr};
+  if (environment(retro_env_get_log_interface, &logging)) log_printf = logging.log;
+}
+
+void retro_set_video_refresh(retro_video_refresh_t callback) { video_refresh = callback; }
+void retro_set_audio_sample(retro_audio_sample_t) {}
+void retro_set_audio_sample_batch(retro_audio_sample_batch_t callback) { audio_batch = callback; }
+void retro_set_input_poll(retro_input_poll_t callback) { input_poll = callback; }
+void retro_set_input_state(retro_input_state_t callback) { libretro_input_state = callback; }
+
+void retro_init() {
+  libretro_host_install();
+  tv_type = 2;      // the front end paces the frames
+  snd_enabled = 1;  // synthesis runs; there is no device to feed
+  video_pixel_depth = 16;
+}
+
+void retro_deinit() { retro_unload_game(); }
+
+unsigned retro_api_version() { return retro_api_version_number; }
+
+void retro_get_system_info(retro_system_info* info) {
+  *info = {"Vantorix", "Build 100", "sms|zip", true, true};
+}
+
+void retro_get_system_av_info(retro_system_av_info* info) { fill_av_info(info); }
+
+void retro_set_controller_port_device(unsigned, unsigned) {}
+
+void retro_reset() {
+  if (rom_image) machine_reset();
+}
+
+void retro_run() {
+  if (!rom_image) return;
+  if (input_poll) input_poll();
+  bool changed = false;
+  if (environment && environment(retro_env_get_variable_update, &changed) && changed) {
+    const int rate = frame_rate();
+    apply_options();
+    if (frame_rate() != rate) {
+      retro_system_av_info info;
+      fill_av_info(&info);
+      environment(retro_env_set_system_av_info, &info);
+    }
+  }
+  // One frame: scanlines until the last line of the frame has been stepped.
+  do {
+    sched_run_line();
+  } while (line_counter != last_line);
+  if (video_refresh) {
+    video_refresh(video_frame_surface.pixels, video_width, video_height,
+                  sizeof(uint16_t) * size_t(video_frame_surface.pitch));
+  }
+  // The newest synthesized frame, cut to the samples of one frame at this frame rate.
+  static int16_t stereo[2 * psg_frame_samples];
+  const int count = audio_rate / frame_rate();
+  libretro_frame_sound(stereo, count);
+  if (audio_batch) audio_batch(stereo, size_t(count));
+}
+
+size_t retro_serialize_size() { return state_bytes; }
+
+bool retro_serialize(void* data, size_t size) {
+  return rom_image && size >= state_bytes && state_save_to_memory(static_cast<uint8_t*>(data), state_bytes);
+}
+
+bool retro_unserialize(const void* data, size_t size) {
+  if (!rom_image) return false;
+  char error[256];
+  if (state_load_from_memory(static_cast<const uint8_t*>(data), size, error, sizeof error)) return true;
+  report(retro_log_warn, "vantorix: state not loaded: %s\n", error);
+  return false;
+}
+
+void retro_cheat_reset() {}
+void retro_cheat_set(unsigned, bool, const char*) {}
+
+bool retro_load_game(const retro_game_info* game) {
+  if (!game || !game->path) {
+    report(retro_log_error, "vantorix: %s\n", "the core needs a ROM file");
+    return false;
+  }
+  unsigned format = retro_pixel_format_rgb565;
+  if (!environment || !environment(retro_env_set_pixel_format, &format)) {
+    report(retro_log_error, "vantorix: %s\n", "the front end cannot show 16-bit 5-6-5 pictures");
+    return false;
+  }
+  static const retro_input_descriptor descriptors[] = {
+      {0, retro_device_joypad, 0, retro_joypad_up, "Up"},
+      {0, retro_device_joypad, 0, retro_joypad_down, "Down"},
+      {0, retro_device_joypad, 0, retro_joypad_left, "Left"},
+      {0, retro_device_joypad, 0, retro_joypad_right, "Right"},
+      {0, retro_device_joypad, 0, retro_joypad_b, "Button 1"},
+      {0, retro_device_joypad, 0, retro_joypad_a, "Button 2"},
+      {0, retro_device_joypad, 0, retro_joypad_start, "Pause"},
+      {1, retro_device_joypad, 0, retro_joypad_up, "Up"},
+      {1, retro_device_joypad, 0, retro_joypad_down, "Down"},
+      {1, retro_device_joypad, 0, retro_joypad_left, "Left"},
+      {1, retro_device_joypad, 0, retro_joypad_right, "Right"},
+      {1, retro_device_joypad, 0, retro_joypad_b, "Button 1"},
+      {1, retro_device_joypad, 0, retro_joypad_a, "Button 2"},
+      {0, 0, 0, 0, nullptr},
+  };
+  environment(retro_env_set_input_descriptors, const_cast<retro_input_descriptor*>(descriptors));
+  apply_options();
+  memset(cart_ram, 0, sizeof cart_ram);  // the front end fills it from its save after the load
+  snprintf(host_rom_title, sizeof host_rom_title, "%s", file_name_part(game->path));
+  if (!rom_load(game->path)) {
+    char message[sizeof rom_error + 64];
+    snprintf(message, sizeof message, "%s: %s", game->path, rom_error);
+    report(retro_log_error, "vantorix: cannot load %s\n", message);
+    return false;
+  }
+  state_bytes = state_size();
+  return true;
+}
+
+bool retro_load_game_special(unsigned, const retro_game_info*, size_t) { return false; }
+
+void retro_unload_game() {
+  cart_ram_pages_used = 0;  // the front end keeps the battery RAM; no file is written here
+  rom_unload();
+  state_bytes = 0;
+}
+
+unsigned retro_get_region() { return country == 0 ? retro_region_pal : retro_region_ntsc; }
+
+void* retro_get_memory_data(unsigned id) {
+  if (id == retro_memory_save_ram) return cart_ram;
+  if (id == retro_memory_system_ram) return work_ram;
+  return nullptr;
+}
+
+size_t retro_get_memory_size(unsigned id) {
+  if (id == retro_memory_save_ram) return sizeof cart_ram;
+  if (id == retro_memory_system_ram) return sizeof work_ram;
+  return 0;
+}

@@ -1,0 +1,15 @@
+// The libretro host: what the emulation asks of its host, answered from a libretro front end's
+// callbacks. The front end paces the frames and owns the battery RAM, so there is no clock
+// wait, no title and no file directory.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "shell/libretro/libretro_api.h"
+
+extern retro_input_state_t libretro_input_state;  // the front end's pad reader, or null
+
+void libretro_host_install();  // fills host_calls with this host's functions
+// The sound of the newest synthesized frame as stereo pairs: count samples (at most 882),
+// the four channels summed and clamped as the sound device mixes them.
+void libretro_frame_sound(int16_t* stereo, int count);

@@ -1,0 +1,256 @@
+// The libretro core driven by a test front end (frontend.h), checked against the headless
+// runner on the test cartridge: the same pictures and sound for the same frames and buttons,
+// save states that resume to the same frame, and battery RAM shared with the program's files.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "frontend.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<uint8_t> read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+uint32_t get16(const std::vector<uint8_t>& b, size_t at) { return b[at] | b[at + 1] << 8; }
+
+// Player 1's joypad buttons (a mask of button ids) held in runs first to last.
+struct held_buttons {
+  int first, last;
+  uint32_t buttons;
+};
+constexpr uint32_t button(unsigned id) { return 1u << id; }
+
+class LibretroCore : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    const std::string error = frontend::open(VANTORIX_LIBRETRO_CORE);
+    ASSERT_EQ(error, "") << "cannot open " VANTORIX_LIBRETRO_CORE;
+  }
+  void SetUp() override {
+    ASSERT_NE(frontend::core.library, nullptr);
+    std::string pattern = (fs::temp_directory_path() / "vantorix_libretro_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    home = pattern;
+    frontend::console = "Europe";
+  }
+  void TearDown() override {
+    frontend::core.unload_game();
+    std::error_code ignored;
+    fs::remove_all(home, ignored);
+  }
+  // The headless program on the test cartridge, unthrottled, with a fresh data directory.
+  void headless(const std::string& args) const {
+    const std::string command = "XDG_DATA_HOME='" + home + "' '" VANTORIX_PROGRAM "' --headless --tv alien " +
+                                args + " '" VANTORIX_TESTCART "' >'" + home + "/run.log' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << args;
+  }
+  // frames runs of the core, with player 1's buttons held as the rules say.
+  static void run_frames(int frames, const std::vector<held_buttons>& holds = {}) {
+    for (int f = 1; f <= frames; f++) {
+      frontend::held[0] = 0;
+      for (const held_buttons& h : holds) {
+        if (f >= h.first && f <= h.last) frontend::held[0] |= h.buttons;
+      }
+      frontend::core.run();
+    }
+  }
+  std::string home;
+};
+
+// The headless screenshot's pixels (5-5-5, bottom row first) as the core's 5-6-5 frame would
+// hold them, with the screenshot's own rule undone where the hidden left column was cut out
+// and the picture centred.
+bool frame_matches_screenshot(const std::vector<uint16_t>& frame, const std::vector<uint8_t>& bmp) {
+  if (bmp.size() != 98358 || frame.size() != 256 * 192) return false;
+  bool direct = true, centred = true;
+  for (int y = 0; y < 192; y++) {
+    for (int x = 0; x < 256; x++) {
+      const uint32_t p = get16(bmp, 54 + ((191 - y) * 256 + x) * 2);
+      const uint16_t as_frame = uint16_t((p & 0x7FE0) << 1 | (p & 0x1F));
+      direct &= frame[y * 256 + x] == as_frame;
+      const int from = x + 4;  // a centred picture shows frame column x + 4 at x
+      const uint16_t shifted = x >= 4 && x < 252 ? frame[y * 256 + from] : 0;
+      centred &= shifted == as_frame;
+    }
+    for (int x = 0; x < 8; x++) centred &= frame[y * 256 + x] == 0;
+  }
+  return direct || centred;
+}
+
+TEST_F(LibretroCore, PicturesMatchTheHeadlessRunner) {
+  struct Case {
+    const char* name;
+    int frames;
+    std::vector<held_buttons> holds;
+    const char* args;  // the same buttons for the headless runner
+  };
+  const Case cases[] = {
+      {"system scene", 20, {}, ""},
+      {"pause on Start, pad bits",
+       30,
+       {{10, 12, button(retro_joypad_start)},
+        {20, 21, button(retro_joypad_start)},
+        {25, 30, button(retro_joypad_up) | button(retro_joypad_a) | button(retro_joypad_right)}},
+       "--input 10-12:pause --input 20-21:pause --input 25-30:up+2+right"},
+      {"horizontal scroll", 52, {}, ""},
+      {"left column hidden", 194, {}, ""},
+      {"busy scene from button 2", 40, {{1, 8, button(retro_joypad_a)}}, "--input 0-8:2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string shot = home + "/shot.bmp";
+    fs::remove_all(home + "/vantorix");  // a first start, as the core's empty battery RAM shows
+    headless("--frames " + std::to_string(c.frames) + " " + c.args + " --screenshot '" + shot + "'");
+    ASSERT_TRUE(frontend::load(VANTORIX_TESTCART));
+    run_frames(c.frames, c.holds);
+    EXPECT_EQ(frontend::frames_shown, c.frames);
+    EXPECT_TRUE(frame_matches_screenshot(frontend::frame, read_file(shot)));
+    frontend::core.unload_game();
+  }
+}
+
+// The core hands over, frame by frame, the sound the headless runner records: its recording
+// starts with the frame after the reset, which the core's second run delivers.
+TEST_F(LibretroCore, SoundMatchesTheHeadlessRecording) {
+  const int frames = 560;  // into the sound scene
+  const std::string wav = home + "/sound.wav";
+  headless("--frames " + std::to_string(frames) + " --wav '" + wav + "'");
+  const std::vector<uint8_t> recorded = read_file(wav);
+  ASSERT_EQ(recorded.size(), 44u + (frames - 1) * 882 * 2);
+  ASSERT_TRUE(frontend::load(VANTORIX_TESTCART));
+  run_frames(frames);
+  ASSERT_EQ(frontend::sound.size(), size_t(frames));
+  int mismatched = 0, loud = 0;
+  for (int f = 1; f < frames; f++) {
+    const std::vector<int16_t>& pairs = frontend::sound[f];
+    ASSERT_EQ(pairs.size(), 2u * 882);
+    for (int n = 0; n < 882; n++) {
+      const int16_t expected = int16_t(get16(recorded, 44 + ((f - 1) * 882 + n) * 2));
+      mismatched += pairs[2 * n] != expected || pairs[2 * n + 1] != expected;
+      loud += expected != 0;
+    }
+  }
+  EXPECT_EQ(mismatched, 0);
+  EXPECT_GT(loud, 0) << "the recording is silent: the comparison shows nothing";
+}
+
+// At 60 frames a second a frame carries 735 samples, so a second still holds 44,100; a change
+// of the console option during the game is announced to the front end.
+TEST_F(LibretroCore, ConsoleOptionSetsFrameRateAndSamplesPerFrame) {
+  struct Case {
+    const char* console;
+    double fps;
+    size_t samples;
+  };
+  const Case cases[] = {{"Japan", 60, 735}, {"America", 60, 735}, {"Europe", 50, 882}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.console);
+    frontend::console = c.console;
+    ASSERT_TRUE(frontend::load(VANTORIX_TESTCART));
+    retro_system_av_info info;
+    frontend::core.get_system_av_info(&info);
+    EXPECT_EQ(info.timing.fps, c.fps);
+    EXPECT_EQ(info.timing.sample_rate, 44100.0);
+    EXPECT_EQ(info.geometry.base_width, 256u);
+    EXPECT_EQ(info.geometry.base_height, 192u);
+    run_frames(3);
+    ASSERT_EQ(frontend::sound.size(), 3u);
+    EXPECT_EQ(frontend::sound[2].size(), 2 * c.samples);
+    frontend::core.unload_game();
+  }
+
+  frontend::console = "Europe";
+  ASSERT_TRUE(frontend::load(VANTORIX_TESTCART));
+  run_frames(2);
+  frontend::console = "Japan";
+  frontend::options_changed = true;
+  frontend::announced_fps = 0;
+  run_frames(1);
+  EXPECT_EQ(frontend::announced_fps, 60.0);
+  EXPECT_EQ(frontend::sound.back().size(), 2u * 735);
+}
+
+TEST_F(LibretroCore, UnserializeResumesToTheSameFrame) {
+  ASSERT_TRUE(frontend::load(VANTORIX_TESTCART));
+  run_frames(45, {{1, 8, button(retro_joypad_a)}});  // into the busy scene, where every frame differs
+  const size_t size = frontend::core.serialize_size();
+  ASSERT_GT(size, 0u);
+  std::vector<uint8_t> state(size);
+  ASSERT_TRUE(frontend::core.serialize(state.data(), size));
+  run_frames(30);
+  const std::vector<uint16_t> first = frontend::frame;
+  ASSERT_TRUE(frontend::core.unserialize(state.data(), size));
+  EXPECT_EQ(frontend::core.serialize_size(), size) << "the size is fixed for the game";
+  run_frames(30);
+  EXPECT_TRUE(frontend::frame == first);
+  EXPECT_FALSE(frontend::core.unserialize(state.data(), size - 1)) << "a short state loads nothing";
+}
+
+// The cartridge counts its starts in both battery pages: the front end's save RAM is the
+// headless program's battery file, byte for byte, in both directions.
+TEST_F(LibretroCore, BatteryRamIsTheProgramsBatteryFile) {
+  const std::string srm = home + "/vantorix/vantorix_test.srm";
+  headless("--frames 200");
+  const std::vector<uint8_t> first = read_file(srm);
+  ASSERT_EQ(first.size(), 32768u);
+  ASSERT_EQ(get16(first, 4), 1u);
+  headless("--frames 200");
+  const std::vector<uint8_t> second = read_file(srm);
+
+  ASSERT_TRUE(frontend::load(VANTORIX_TESTCART));
+  ASSERT_EQ(frontend::core.get_memory_size(retro_memory_save_ram), first.size());
+  auto* ram = static_cast<uint8_t*>(frontend::core.get_memory_data(retro_memory_save_ram));
+  memcpy(ram, first.data(), first.size());  // as a front end restores its save after the load
+  run_frames(200);
+  EXPECT_TRUE(std::equal(second.begin(), second.end(), ram));
+  EXPECT_EQ(frontend::core.get_memory_size(retro_memory_system_ram), 8192u);
+  EXPECT_NE(frontend::core.get_memory_data(retro_memory_system_ram), nullptr);
+}
+
+// An archive is read as the program reads one: its member named after the archive, any case.
+TEST_F(LibretroCore, LoadsArchivesByTheProgramsRule) {
+  struct Case {
+    const char* archive;
+    const char* member;
+    bool loads;
+  };
+  const Case cases[] = {
+      {"game.zip", "GAME.SMS", true},
+      {"other.zip", "game.sms", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.archive);
+    const std::string archive = home + "/" + c.archive;
+    const std::string command =
+        "python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1], \"w\").write(sys.argv[2], "
+        "sys.argv[3])' '" +
+        archive + "' '" VANTORIX_TESTCART "' " + c.member;
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(frontend::load(archive.c_str()), c.loads);
+    if (c.loads) {
+      run_frames(20);
+      EXPECT_EQ(frontend::frames_shown, 20);
+    }
+    frontend::core.unload_game();
+  }
+}
+
+TEST_F(LibretroCore, RefusesWhatItCannotLoad) {
+  const std::string missing = home + "/missing.sms";
+  EXPECT_FALSE(frontend::load(missing.c_str()));
+  const retro_game_info none = {nullptr, nullptr, 0, nullptr};
+  EXPECT_FALSE(frontend::core.load_game(&none));
+  frontend::core.run();  // nothing loaded: no frame, no crash
+  EXPECT_EQ(frontend::frames_shown, 0);
+}
+
+}  // namespace

@@ -1,0 +1,41 @@
+// The frame surface the renderers draw into and the host presents, the screenshot scratch
+// surface, the host pixel layout, and the presentation of a drawn frame.
+#pragma once
+#include <cstdint>
+
+inline constexpr int video_width = 256;
+inline constexpr int video_height = 192;
+inline constexpr int video_max_pitch = 512;  // pixels; the widest row pitch a surface may have
+
+// An off-screen image of 256 x 192 16-bit host pixels with a row pitch, and the states a
+// platform surface can be in (lost, lock refused).
+struct video_surface {
+  uint16_t pixels[video_height * video_max_pitch];
+  int pitch;        // pixels per row, 256 to video_max_pitch
+  int lost;         // 1: contents gone until restored
+  int refuse_lock;  // 1: the next locks fail (the platform refused them)
+  int locked;
+};
+extern video_surface video_frame_surface;  // what the renderers draw and the display shows
+extern video_surface video_shot_surface;   // scratch copy for screenshots
+
+struct video_rect {
+  int left, top, right, bottom;  // right and bottom exclusive
+};
+
+int video_surface_is_lost(const video_surface& surface);  // 1 when lost
+void video_surface_restore(video_surface& surface);
+// 0 and the first pixel and the pitch in bytes, or -1 when the lock is refused.
+int video_surface_lock(video_surface& surface, uint16_t** pixels, int* pitch_bytes);
+void video_surface_unlock(video_surface& surface);
+void video_surface_fill(video_surface& surface, uint16_t colour);
+// Same-size copy of src_rect of src to dst at (x, y); parts outside either surface are dropped.
+void video_surface_blit(video_surface& dst, int x, int y, const video_surface& src, video_rect src_rect);
+
+extern int video_pixel_depth;        // 16: 5-6-5, 15: 5-5-5
+extern int video_fullscreen;         // 0 windowed, 1 fullscreen (the title then stays)
+extern long video_frames_presented;  // frames shown since start
+
+// Called at line 192: when sched_draw_frame is 1, counts the frame and hands it to the host
+// (host_calls.present).
+void video_present();
