@@ -1,11 +1,15 @@
-// The Z80 port bus: exact decoding of the low 8 port bits, the region answer at 0x3F,
-// and the two controller bytes.
+// The Z80 port bus: ports decoded by address bits 7, 6 and 0, the memory control port 0x3E,
+// the I/O control port 0x3F with the region answer and the TH pins, and the two controller bytes.
 #pragma once
 #include <cstdint>
 
-extern uint8_t joypad_dc;  // active-low byte at ports 0xDC and 0xC0
-extern uint8_t joypad_dd;  // active-low byte at ports 0xDD and 0xC1
+extern uint8_t joypad_dc;          // active-low byte at ports 0xC0-0xFF, even
+extern uint8_t joypad_dd;          // active-low byte at ports 0xC1-0xFF, odd
+extern uint8_t io_memory_control;  // port 0x3E as last written; bit 2 set: the I/O chip is off
+extern uint8_t io_port_control;    // port 0x3F as last written: TR/TH directions and levels
+extern uint8_t io_pad_th;          // TH levels the pads drive: bit 6 port A, bit 7 port B
 
 void io_port_out(uint16_t port, uint8_t value);
 uint8_t io_port_in(uint16_t port);
 void io_control_write(uint8_t value);
+void io_set_pad_th(uint8_t levels);  // new pad TH levels (bits 6 and 7); a rise latches the H counter

@@ -14,7 +14,6 @@
 #include "video/vdp.h"
 
 uint32_t line_cycle_budget;  // 0 until the first machine_reset, then 228
-int lines_per_frame;         // 262 or 312, from country at every step
 int last_line;               // lines_per_frame - 1
 int line_irq_counter;        // VDP line-interrupt down-counter
 int frame_skip_countdown;    // frames until the next drawn and paced frame
@@ -26,12 +25,20 @@ int tv_type;                 // 0 PAL, 1 NTSC, 2 ALIEN
 int country;                 // 0 Europe / Australia, 1 Japan
 int sched_unthrottled;       // 1: fast forward, or a headless run off the clock
 uint64_t sched_cycles_run;   // CPU cycles executed since program start
+uint32_t sched_irq_delay;    // cycles into the coming line where the chip's new interrupt
+                             // reaches the CPU; 0: none
 
 namespace {
 constexpr uint32_t cycles_per_line = 228;
 constexpr int max_skip_countdown = 9;  // at most 8 undrawn frames in a row
 constexpr int64_t pace_poll_fraction = 2000;  // the last 1/2000 s before a pacing point is polled
 constexpr uint8_t status_frame_irq = 0x80;
+constexpr int frame_irq_line = 193;  // the frame flag rises as the V counter reaches 0xC1
+// Cycles from the start of a line's slice to where its new interrupt reaches the CPU: the slice
+// starts where instructions first see the line's V counter and flags, some cycles before the
+// interrupt pin follows them (the frame interrupt one cycle before the line interrupt).
+constexpr uint32_t frame_irq_delay = 11;
+constexpr uint32_t line_irq_delay = 12;
 
 // A drawn frame waits for its pacing point; the countdown is the frame periods that passed.
 // The wait sleeps until shortly before the point and polls the clock only for the rest, so
@@ -83,6 +90,8 @@ void sched_begin_frame() {
   sched_update_fps_title();
 }
 
+// The line counter runs down on lines 0-192 and reloads on the others; the flags rise here and
+// the interrupt pin follows them a few cycles into the line's slice.
 void sched_interrupts(int line) {
   if (line <= 192) {
     if (line_irq_counter > 0) {
@@ -90,27 +99,39 @@ void sched_interrupts(int line) {
     } else {
       line_irq_counter = vdp_regs[10];
       vdp_line_irq_pending = 1;
+      if (vdp_regs[0] & 0x10) sched_irq_delay = line_irq_delay;
     }
-    if (vdp_line_irq_pending && (vdp_regs[0] & 0x10)) cpu_irq_raise(0xFF);
     return;
   }
-  if (line <= 223 && (vdp_status & status_frame_irq) && (vdp_regs[1] & 0x20)) cpu_irq_raise(0xFF);
+  if (line == frame_irq_line) {
+    vdp_status |= status_frame_irq;
+    if (vdp_regs[1] & 0x20) sched_irq_delay = frame_irq_delay;
+  }
   line_irq_counter = vdp_regs[10];
+}
+
+// Runs the CPU from line_cycle_carry to `until` cycles into the line. With no image loaded the
+// time passes without running the CPU, so no released code runs.
+void sched_run_cpu_until(uint32_t until) {
+  if (line_cycle_carry >= until) return;
+  const uint32_t budget = until - line_cycle_carry;
+  if (rom_image) {
+    const int run = cpu_execute(int(budget));
+    sched_cycles_run += uint32_t(run);
+    line_cycle_carry += uint32_t(run);
+  } else {
+    line_cycle_carry += budget;
+  }
 }
 }  // namespace
 
-// With no image loaded the slice passes without running the CPU, so no released code runs.
 int sched_run_line() {
-  if (line_cycle_carry < line_cycle_budget) {
-    const uint32_t budget = line_cycle_budget - line_cycle_carry;
-    if (rom_image) {
-      const int run = cpu_execute(int(budget));
-      sched_cycles_run += uint32_t(run);
-      line_cycle_carry += uint32_t(run);
-    } else {
-      line_cycle_carry += budget;
-    }
+  if (sched_irq_delay) {
+    sched_run_cpu_until(sched_irq_delay < line_cycle_budget ? sched_irq_delay : line_cycle_budget);
+    sched_irq_delay = 0;
+    vdp_irq_update();
   }
+  sched_run_cpu_until(line_cycle_budget);
   line_cycle_carry -= line_cycle_budget;
   return sched_line_step();
 }
@@ -135,7 +156,7 @@ int sched_line_step() {
   } else if (line == 192) {
     joypad_dc = input_read_pad(1);
     joypad_dd = input_read_pad(2);
-    vdp_status |= status_frame_irq;
+    io_set_pad_th(joypad_dd);
     video_present();
   }
   if (line >= 192) vdp_border_sprites(v_before);
@@ -168,6 +189,13 @@ void machine_reset() {
   vdp_sprite_table = 0x3F00;
   vdp_addr = 0;
   vdp_cram_addr = 0;
+  vdp_read_buffer = 0;
+  vdp_h_latch = 0;
+  vdp_line_irq_pending = 0;
+  io_memory_control = 0xAB;
+  io_port_control = 0xFF;
+  io_pad_th = 0xC0;
+  sched_irq_delay = 0;
   static constexpr uint8_t reset_regs[11] = {0x00, 0x60, 0x0E, 0x00, 0x00, 0x7F, 0x00, 0x00, 0x00, 0x00, 0xFF};
   memcpy(vdp_regs, reset_regs, sizeof reset_regs);
   vdp_display_mode = 0;

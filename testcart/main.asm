@@ -184,6 +184,7 @@ boot:           ld hl,0xC000                ; clear the variables
                 ld b,vdp_init_end - vdp_init
                 ld c,VDP_CTRL
                 otir
+                call vdp_checks
                 ld a,R0_BASE
                 ld (reg0_val),a
                 ld a,R1_ON
@@ -381,6 +382,7 @@ psg_silence:    db 0x9F, 0xBF, 0xDF, 0xFF
 
                 include "vdp_util.inc"
                 include "system.inc"
+                include "vdp_checks.inc"
                 include "video_scenes.inc"
                 include "sound.inc"
                 include "busy.inc"

@@ -15,10 +15,12 @@ extern int vdp_line_irq_pending;     // 1: the line counter expired; cleared by 
 // Port state.
 extern int vdp_first_byte_due;       // nonzero: the next control byte is a first byte
 extern uint8_t vdp_first_byte;       // latched first control byte
-extern uint16_t vdp_addr;            // VRAM address of the data port, 0-0x3FFF
-extern uint16_t vdp_cram_addr;       // CRAM index of the data port, 0-31
-extern int vdp_target_vram;          // nonzero: data port reaches VRAM, zero: CRAM
+extern uint16_t vdp_addr;            // the one data-port address of VRAM and CRAM, 0-0x3FFF
+extern uint16_t vdp_cram_addr;       // CRAM index: always vdp_addr & 0x1F (kept for save states)
+extern int vdp_target_vram;          // zero while the code register is 3 (data writes go to CRAM)
 extern int vdp_write_setup;          // 0x40 or 0 (1 after reset); carried in save states
+extern uint8_t vdp_read_buffer;      // read-ahead byte: the next data-port read returns it
+extern uint8_t vdp_h_latch;          // H counter latched at the last rise of a TH pin
 extern uint32_t vdp_name_table;      // offset of the name table in vram
 extern uint32_t vdp_sprite_table;    // offset of the sprite attribute table in vram
 
@@ -28,7 +30,10 @@ void vdp_data_write(uint8_t value);
 uint8_t vdp_status_read();
 uint8_t vdp_data_read();
 uint8_t vdp_v_counter();
-uint8_t vdp_h_counter();
+uint8_t vdp_h_counter();             // the latched value
+uint8_t vdp_h_position();            // the H counter at this moment of the line
+void vdp_latch_h_counter();          // a TH pin rose: vdp_h_latch takes the current position
+void vdp_irq_update();               // the CPU's interrupt line follows the chip's output
 void vdp_register_write(int reg, uint8_t value);
 uint16_t vdp_cram_to_host(uint8_t value, int format);
 

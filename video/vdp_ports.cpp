@@ -1,5 +1,6 @@
 // The CPU side of the video chip: control-port latch and commands, register writes, the data
-// port into VRAM and colour RAM, the status byte and the beam counters.
+// port into VRAM and colour RAM through one address and a read-ahead buffer, the status byte
+// with the interrupt output, and the beam counters.
 #include "machine/cpu_core.h"
 #include "machine/scheduler.h"
 #include "video/frame_surface.h"
@@ -13,36 +14,45 @@ uint8_t vdp_status;           // bits 7, 6, 5: frame irq, sprite overflow, colli
 int vdp_line_irq_pending;     // 1 from the line counter's expiry to the next status read
 int vdp_first_byte_due;       // nonzero: the next control byte starts a command
 uint8_t vdp_first_byte;       // latched first control byte
-uint16_t vdp_addr;            // data-port VRAM address, 0-0x3FFF
-uint16_t vdp_cram_addr;       // data-port CRAM index, 0-31
-int vdp_target_vram;          // nonzero: data port reaches VRAM, zero: CRAM
+uint16_t vdp_addr;            // data-port address of VRAM and CRAM, 0-0x3FFF
+uint16_t vdp_cram_addr;       // vdp_addr & 0x1F
+int vdp_target_vram;          // zero while the code register is 3
 int vdp_write_setup;          // bit 6 of the last VRAM setup's second byte
+uint8_t vdp_read_buffer;      // the byte the next data-port read returns
+uint8_t vdp_h_latch;          // H counter at the last TH rise
 uint32_t vdp_name_table;      // name table base, a multiple of 0x800
 uint32_t vdp_sprite_table;    // sprite attribute table base, a multiple of 0x100
 
+namespace {
+constexpr uint8_t status_frame_irq = 0x80;
+
+void set_addr(unsigned address) {
+  vdp_addr = uint16_t(address & 0x3FFF);
+  vdp_cram_addr = uint16_t(address & 0x1F);
+}
+}  // namespace
+
+// The first byte goes into the address's low byte at once; the second gives bits 8-13 and the
+// two-bit code: 0 reads ahead, 1 writes VRAM, 2 also writes a register, 3 writes CRAM.
 void vdp_control_write(uint8_t value) {
   if (vdp_first_byte_due) {
     vdp_first_byte = value;
     vdp_first_byte_due = 0;
+    set_addr((vdp_addr & 0x3F00) | value);
     return;
   }
   vdp_first_byte_due = 1;
-  switch (value >> 4) {
-    case 0x8:  // register write
-      vdp_register_write(value & 0x0F, vdp_first_byte);
+  set_addr(unsigned(value & 0x3F) << 8 | vdp_first_byte);
+  vdp_target_vram = 1;
+  switch (value >> 6) {
+    case 0:
+      vdp_write_setup = 0;
+      vdp_read_buffer = vram[vdp_addr];
+      set_addr(vdp_addr + 1u);
       break;
-    case 0xC:
-    case 0xD:
-    case 0xE:
-    case 0xF:  // CRAM address setup
-      vdp_cram_addr = vdp_first_byte & 0x1F;
-      vdp_target_vram = 0;
-      break;
-    default:  // VRAM address setup (0x0-0x7 and 0x9-0xB alike)
-      vdp_addr = ((value << 8) + vdp_first_byte) & 0x3FFF;
-      vdp_target_vram = 1;
-      vdp_write_setup = value & 0x40;
-      break;
+    case 1: vdp_write_setup = 0x40; break;
+    case 2: vdp_register_write(value & 0x0F, vdp_first_byte); break;
+    default: vdp_target_vram = 0; break;
   }
 }
 
@@ -51,25 +61,26 @@ void vdp_register_write(int reg, uint8_t value) {
   vdp_regs[reg] = value;
   if (reg == 2) vdp_name_table = uint32_t(value & 0x0E) << 10;
   if (reg == 5) vdp_sprite_table = uint32_t(value & 0x7E) << 7;
+  if (reg <= 1) vdp_irq_update();  // an enable bit gates a pending interrupt at once
 }
 
 void vdp_data_write(uint8_t value) {
   vdp_first_byte_due = 1;
+  const uint16_t address = vdp_addr & 0x3FFF;
   if (vdp_target_vram) {
-    uint16_t address = vdp_addr & 0x3FFF;
     if (vram[address] != value) {
       vram[address] = value;
       vdp_mark_tile_dirty(address >> 5);
     }
-    vdp_addr = (address + 1) & 0x3FFF;
     vdp_write_setup = 0;
-    return;
+  } else {
+    const unsigned index = address & 0x1F;
+    cram[index] = value;
+    if (video_pixel_depth == 16 || video_pixel_depth == 15)
+      host_palette[index ^ 16] = vdp_cram_to_host(value, video_pixel_depth);
   }
-  uint16_t index = vdp_cram_addr & 0x1F;
-  cram[index] = value;
-  if (video_pixel_depth == 16 || video_pixel_depth == 15)
-    host_palette[index ^ 16] = vdp_cram_to_host(value, video_pixel_depth);
-  vdp_cram_addr = (index + 1) & 0x1F;
+  vdp_read_buffer = value;
+  set_addr(address + 1u);
 }
 
 uint16_t vdp_cram_to_host(uint8_t value, int format) {
@@ -78,33 +89,51 @@ uint16_t vdp_cram_to_host(uint8_t value, int format) {
   return uint16_t((10 * r) << 11 | (20 * g) << 5 | (10 * b));
 }
 
+void vdp_irq_update() {
+  const bool frame = (vdp_status & status_frame_irq) && (vdp_regs[1] & 0x20);
+  const bool line = vdp_line_irq_pending && (vdp_regs[0] & 0x10);
+  if (frame || line) {
+    cpu_irq_raise(0xFF);
+  } else {
+    cpu_irq_lower();
+  }
+}
+
 uint8_t vdp_status_read() {
-  uint8_t value = vdp_status;
+  const uint8_t value = vdp_status;
   vdp_status &= 0x1F;
   vdp_line_irq_pending = 0;
+  vdp_first_byte_due = 1;
   cpu_irq_lower();
   return value;
 }
 
 uint8_t vdp_data_read() {
-  if (vdp_target_vram) {
-    uint16_t address = vdp_addr & 0x3FFF;
-    vdp_addr = (address + 1) & 0x3FFF;
-    return vram[address];
-  }
-  uint16_t index = vdp_cram_addr & 0x1F;
-  vdp_cram_addr = (index + 1) & 0x1F;
-  return cram[index];
+  vdp_first_byte_due = 1;
+  const uint8_t value = vdp_read_buffer;
+  const uint16_t address = vdp_addr & 0x3FFF;
+  vdp_read_buffer = vram[address];
+  set_addr(address + 1u);
+  return value;
 }
 
+// NTSC counts 0x00-0xDA, PAL 0x00-0xF2, then both jump back so that the frame's last line
+// reads 0xFF.
 uint8_t vdp_v_counter() {
-  int line = line_counter;
-  return uint8_t(line <= 218 ? line : line - 6);
+  const int line = line_counter;
+  const int jump_after = lines_per_frame > 262 ? 0xF2 : 0xDA;
+  return uint8_t(line <= jump_after ? line : line + 256 - lines_per_frame);
 }
 
-uint8_t vdp_h_counter() {
-  uint32_t elapsed = line_cycle_carry + uint32_t(cpu_cycles_done());
-  uint32_t h = (elapsed * 6) >> 2;
-  if (h > 232) h -= 86;
-  return uint8_t(h);
+uint8_t vdp_h_counter() { return vdp_h_latch; }
+
+// The counter takes 171 values a line, one every two pixels (four CPU cycles make three):
+// 0x00-0x93, then 0xE9-0xFF. A line's slice starts where the counter reads 0xF4 to an
+// instruction that starts there; the 10 is where within its four-cycle step.
+uint8_t vdp_h_position() {
+  const uint32_t elapsed = line_cycle_carry + uint32_t(cpu_cycles_done());
+  const uint32_t step = ((elapsed * 15 + 10) / 20 + 159) % 171;
+  return uint8_t(step <= 0x93 ? step : step + 0xE9 - 0x94);
 }
+
+void vdp_latch_h_counter() { vdp_h_latch = vdp_h_position(); }

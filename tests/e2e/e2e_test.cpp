@@ -136,9 +136,9 @@ struct GoldenPicture {
 
 // Frames are chosen well inside each scene (or inside a scene's phase).
 const GoldenPicture golden_pictures[] = {
-    {"system", 20, "", 0xa4ce33150439ef14ull},
-    {"system_japan", 20, "--country jp", 0x946800166675a629ull},
-    {"system_pause_and_pad", 30, "--input 10-12:pause --input 20-21:pause --input 25-30:up+2+right", 0x14e29f7f59209a98ull},
+    {"system", 20, "", 0xb4ce7fe4b3423cd6ull},
+    {"system_japan", 20, "--country jp", 0xf3e1f6bea47c9b3aull},
+    {"system_pause_and_pad", 30, "--input 10-12:pause --input 20-21:pause --input 25-30:up+2+right", 0xcc4bc62859ccd48aull},
     {"hscroll_fine", 52, "", 0x3b3f17d45a06c48bull},
     {"hscroll_fine_after_button_1", 30, "--input 20-21:1", 0x3b3f17d45a06c48bull},  // scene 1 from frame 21
     {"hscroll_coarse", 60, "", 0xe813f3df32ade9efull},
@@ -158,8 +158,8 @@ const GoldenPicture golden_pictures[] = {
     {"many_sprites", 248, "", 0x9e0781133781c90aull},
     {"collision_overlap", 276, "", 0x320d8fc0dab1794cull},
     {"collision_touch", 292, "", 0xb6a6b9707af1eb57ull},
-    {"raster_split", 310, "", 0x9e672efe3fe8a69full},
-    {"display_off_band", 350, "", 0x78db7dd3fd4cc304ull},
+    {"raster_split", 310, "", 0x63fd0f8aca3ee79bull},
+    {"display_off_band", 350, "", 0xa655f1c3a7146e84ull},
     {"busy", 600, "", 0xd7f957e014d7b95bull},
     {"busy_from_button_2", 40, "--input 0-8:2", 0xf285bea6dbaaf07cull},
 };
@@ -256,7 +256,7 @@ TEST_F(CartridgeRun, SoundSceneRecordingMatchesReference) {
 
   // The cartridge writes the PSG from its main loop, so an edit of its code can move the
   // writes by a few cycles and change the recording: renew this hash with the cartridge.
-  const uint64_t reference = 0x93b71ff4ba7652baull;
+  const uint64_t reference = 0xe1b14014f21e1976ull;
   uint64_t hash = fnv1a(reinterpret_cast<const uint8_t*>(s.data()), s.size() * 2);
   EXPECT_EQ(hex64(hash), hex64(reference)) << "the recording differs; set VANTORIX_E2E_OUT to keep it and listen";
 }

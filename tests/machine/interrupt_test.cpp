@@ -71,15 +71,16 @@ class Interrupts : public testing::Test {
     mem_build_map();
   }
   // Runs lines until line `until` of a later frame (frames counted from now); returns the
-  // lines after whose step the CPU was sent to the given handler address.
-  static std::vector<int> lines_entering(uint16_t handler, int frames, int until,
-                                         void (*at_line)(int) = nullptr) {
+  // lines in whose slice the handler counting in work_ram[counter] ran.
+  static std::vector<int> lines_counting(int counter, int frames, int until, void (*at_line)(int) = nullptr) {
     std::vector<int> lines;
     const int end_frame = frames_completed + frames;
     while (frames_completed < end_frame || line_counter != until) {
+      const int line = line_counter;
+      const uint8_t before = work_ram[counter];
       sched_run_line();
+      if (work_ram[counter] != before) lines.push_back(line);
       if (at_line) at_line(line_counter);
-      if (cpu_register(cpu_reg_pc) == handler) lines.push_back(line_counter);
     }
     return lines;
   }
@@ -87,27 +88,36 @@ class Interrupts : public testing::Test {
 
 TEST_F(Interrupts, FrameInterruptOncePerFrameAtLine193) {
   vdp_regs[1] = 0x60;  // display on, frame interrupt on
-  EXPECT_EQ(lines_entering(0x0038, 3, 0), (std::vector<int>{193, 193, 193}));
+  EXPECT_EQ(lines_counting(0, 3, 0), (std::vector<int>{193, 193, 193}));
   EXPECT_EQ(work_ram[0], 3);
 }
 
 TEST_F(Interrupts, LineInterruptFollowsRegister10) {
-  vdp_regs[0] = 0x10;
-  vdp_regs[1] = 0x40;  // frame interrupt off
-  vdp_regs[10] = 50;
-  lines_entering(0x0038, 1, 0);  // the reset frame starts with the counter at 0xFF
-  EXPECT_EQ(lines_entering(0x0038, 2, 0), (std::vector<int>{50, 101, 152, 50, 101, 152}));
+  struct Case {
+    int reg10;
+    std::vector<int> lines;
+  };
+  const Case cases[] = {{50, {50, 101, 152, 50, 101, 152}}, {0xC0, {192, 192}}, {0xC1, {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reg10);
+    vdp_regs[0] = 0x10;
+    vdp_regs[1] = 0x40;  // frame interrupt off
+    vdp_regs[10] = uint8_t(c.reg10);
+    lines_counting(0, 1, 0);  // the counter reloads in the frame before
+    EXPECT_EQ(lines_counting(0, 2, 0), c.lines);
+  }
 }
 
-TEST_F(Interrupts, FrameInterruptEnabledLateWaitsForLine193) {
-  // The flag from line 192 is pending, but requests are made on lines 193-223 only.
+// The interrupt pin is the flag and its enable bit: enabling the frame interrupt while the
+// flag is pending interrupts at once.
+TEST_F(Interrupts, FrameInterruptEnabledLateIsTakenAtOnce) {
   vdp_regs[1] = 0x40;
-  lines_entering(0x0038, 0, 229);
+  lines_counting(0, 0, 229);
   EXPECT_EQ(vdp_status & 0x80, 0x80);
-  const std::vector<int> lines = lines_entering(0x0038, 1, 200, [](int line) {
-    if (line == 230) vdp_regs[1] |= 0x20;
+  const std::vector<int> lines = lines_counting(0, 1, 200, [](int line) {
+    if (line == 230) vdp_register_write(1, 0x60);
   });
-  EXPECT_EQ(lines, (std::vector<int>{193}));
+  EXPECT_EQ(lines, (std::vector<int>{230, 193}));
 }
 
 TEST_F(Interrupts, PauseGivesOneNmiPerPressAtTheSecondToLastLine) {
@@ -119,7 +129,7 @@ TEST_F(Interrupts, PauseGivesOneNmiPerPressAtTheSecondToLastLine) {
     std::vector<int> lines;
     for (bool down : {false, true, true, true, false, true, true}) {
       input_keyboard_state[input_key_space] = down ? 0x80 : 0;
-      for (int line : lines_entering(0x0066, 1, 0)) lines.push_back(line);
+      for (int line : lines_counting(1, 1, 0)) lines.push_back(line);
     }
     EXPECT_EQ(lines, (std::vector<int>{nmi_line, nmi_line}));
     EXPECT_EQ(work_ram[1], 2);

@@ -101,8 +101,9 @@ TEST_F(Scheduler, LineInterruptFlagLines) {
   }
 }
 
-TEST_F(Scheduler, FrameFlagIsSetAtLine192) {
-  step_to_line(191);
+// The frame flag rises as the V counter reaches 0xC1.
+TEST_F(Scheduler, FrameFlagIsSetAtLine193) {
+  step_to_line(192);
   EXPECT_EQ(vdp_status & 0x80, 0);
   sched_line_step();
   EXPECT_EQ(vdp_status & 0x80, 0x80);

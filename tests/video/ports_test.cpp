@@ -11,36 +11,40 @@ TEST(VdpPorts, ControlCommands) {
   struct Case {
     const char* name;
     uint8_t first, second;
-    uint16_t addr, cram_addr;
+    uint16_t addr;  // the shared address after the command
     int target_vram, write_setup;
-    int reg;  // register expected to hold `first`, or -1 for none written
+    int reg;              // register expected to hold `first`, or -1 for none written
+    uint8_t read_buffer;  // the read-ahead byte afterwards
   };
-  // Before each command: addr 0x2222, CRAM index 7, CRAM target, write setup 0x40.
+  // Before each command: addr 0x2222, CRAM target, write setup 0x40, buffer 0x77; vram[a] = a & 0xFF.
   const Case cases[] = {
-      {"0x95 sets a VRAM address like 0x15", 0x34, 0x95, 0x1534, 7, 1, 0x00, -1},
-      {"0x40 keeps bit 6 as write setup", 0x00, 0x40, 0x0000, 7, 1, 0x40, -1},
-      {"0x7F 0xFF is the top address", 0xFF, 0x7F, 0x3FFF, 7, 1, 0x40, -1},
-      {"0xBF is an address, not a register", 0x12, 0xBF, 0x3F12, 7, 1, 0x00, -1},
-      {"0x87 writes register 7 only", 0x20, 0x87, 0x2222, 7, 0, 0x40, 7},
-      {"0x8F writes register 15", 0x5A, 0x8F, 0x2222, 7, 0, 0x40, 15},
-      {"0xC0 selects CRAM, index from the first byte", 0x25, 0xC0, 0x2222, 5, 0, 0x40, -1},
-      {"0xFF selects CRAM too", 0xFF, 0xFF, 0x2222, 31, 0, 0x40, -1},
+      {"code 0 reads ahead and advances", 0x34, 0x15, 0x1535, 1, 0x00, -1, 0x34},
+      {"code 0 at the top wraps", 0xFF, 0x3F, 0x0000, 1, 0x00, -1, 0xFF},
+      {"code 1 sets a write address", 0x00, 0x40, 0x0000, 1, 0x40, -1, 0x77},
+      {"code 1 top address", 0xFF, 0x7F, 0x3FFF, 1, 0x40, -1, 0x77},
+      {"0x87 writes register 7 and sets the address", 0x20, 0x87, 0x0720, 1, 0x40, 7, 0x77},
+      {"0xBF writes register 15 (bits 4-5 ignored)", 0x12, 0xBF, 0x3F12, 1, 0x40, 15, 0x77},
+      {"code 3 selects CRAM at the shared address", 0x25, 0xC0, 0x0025, 0, 0x40, -1, 0x77},
+      {"0xFF is code 3 too", 0xFF, 0xFF, 0x3FFF, 0, 0x40, -1, 0x77},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     video_test_reset();
+    for (int a = 0; a < 0x4000; a++) vram[a] = uint8_t(a);
     vdp_addr = 0x2222;
-    vdp_cram_addr = 7;
     vdp_target_vram = 0;
     vdp_write_setup = 0x40;
+    vdp_read_buffer = 0x77;
     uint8_t regs_before[16];
     memcpy(regs_before, vdp_regs, 16);
     vdp_control_write(c.first);
+    EXPECT_EQ(vdp_addr, 0x2200 | c.first) << "the first byte is the low address byte at once";
     vdp_control_write(c.second);
     EXPECT_EQ(vdp_addr, c.addr);
-    EXPECT_EQ(vdp_cram_addr, c.cram_addr);
+    EXPECT_EQ(vdp_cram_addr, c.addr & 0x1F);
     EXPECT_EQ(vdp_target_vram != 0, c.target_vram != 0);
     EXPECT_EQ(vdp_write_setup, c.write_setup);
+    EXPECT_EQ(vdp_read_buffer, c.read_buffer);
     EXPECT_EQ(vdp_first_byte_due, 1);
     for (int r = 0; r < 16; r++) EXPECT_EQ(vdp_regs[r], r == c.reg ? c.first : regs_before[r]) << "register " << r;
   }
@@ -70,53 +74,85 @@ TEST(VdpPorts, RegisterWritesSetTheTableBases) {
   EXPECT_EQ(vdp_name_table, 0x3800u);
 }
 
-TEST(VdpPorts, ControlLatch) {
-  video_test_reset();
-  // A data write abandons a latched first byte: the next two bytes form a whole command.
-  vdp_control_write(0x99);
-  vdp_data_write(0x11);
-  vdp_control_write(0x34);
-  vdp_control_write(0x12);
-  EXPECT_EQ(vdp_addr, 0x1234);
-  EXPECT_EQ(vram[0x0000], 0x11);
-
-  // Reads leave the latch alone: the command completes across them.
-  vdp_control_write(0x00);
-  vdp_status_read();
-  vdp_data_read();
-  vdp_control_write(0x0F);
-  EXPECT_EQ(vdp_addr, 0x0F00);
+// Each access that ends a half-written command: the first byte 0x10 stays the address's low
+// byte, and the next two bytes form a whole command (here a write setup of 0x1234).
+TEST(VdpPorts, StatusAndDataAccessesResetTheLatch) {
+  struct Case {
+    const char* name;
+    void (*access)();
+  };
+  const Case cases[] = {
+      {"status read", [] { vdp_status_read(); }},
+      {"data read", [] { vdp_data_read(); }},
+      {"data write", [] { vdp_data_write(0x5A); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    video_test_reset();
+    vdp_control_write(0x10);
+    c.access();
+    EXPECT_EQ(vdp_first_byte_due, 1);
+    vdp_control_write(0x34);
+    vdp_control_write(0x52);
+    EXPECT_EQ(vdp_addr, 0x1234);
+    EXPECT_EQ(vdp_target_vram, 1);
+  }
 }
 
-TEST(VdpPorts, DataPortAddressing) {
+// One address serves both memories, a read returns the byte read ahead, and a write refills the
+// buffer with the byte written.
+TEST(VdpPorts, DataPortSharedAddressAndReadBuffer) {
   video_test_reset();
   // After reset every VRAM byte reads 0xFF.
   vdp_control_write(0x00);
   vdp_control_write(0x2A);
   EXPECT_EQ(vdp_data_read(), 0xFF);
 
-  // Writes and reads advance and wrap at the top of VRAM.
+  // A write at the top wraps; the buffer takes the written byte.
   vdp_control_write(0xFF);
   vdp_control_write(0x7F);
   vdp_data_write(0x12);
   EXPECT_EQ(vdp_addr, 0x0000);
+  EXPECT_EQ(vdp_read_buffer, 0x12);
   vdp_data_write(0x34);
   EXPECT_EQ(vdp_write_setup, 0);
+  EXPECT_EQ(vdp_data_read(), 0x34) << "the buffer, not VRAM at the address";
+  EXPECT_EQ(vdp_addr, 0x0002);
+
+  // A read setup fetches ahead: the reads give the bytes at 0x3FFF, 0x0000, 0x0001, 0x0002.
   vdp_control_write(0xFF);
   vdp_control_write(0x3F);
   EXPECT_EQ(vdp_data_read(), 0x12);
-  EXPECT_EQ(vdp_data_read(), 0x34) << "no read-ahead: the byte at the address of the read";
-  EXPECT_EQ(vdp_addr, 0x0001);
+  EXPECT_EQ(vdp_data_read(), 0x34);
+  vram[0x0001] = 0x56;
+  vram[0x0002] = 0x78;
+  EXPECT_EQ(vdp_data_read(), 0xFF) << "fetched before the store above";
+  EXPECT_EQ(vdp_data_read(), 0x78);
 
-  // CRAM: index 31 wraps to 0; reads give back the stored byte with bits 6-7.
+  // A read setup then writes: the writes land one byte past the setup address.
+  vdp_control_write(0x00);
+  vdp_control_write(0x10);
+  vdp_data_write(0xAA);
+  EXPECT_EQ(vram[0x1000], 0xFF);
+  EXPECT_EQ(vram[0x1001], 0xAA);
+
+  // CRAM writes move the shared address: CRAM index 31 wraps to 0 and the address goes on.
   vdp_control_write(0x1F);
-  vdp_control_write(0xC0);
+  vdp_control_write(0xC1);
   vdp_data_write(0xC5);
+  EXPECT_EQ(cram[31], 0xC5);
+  EXPECT_EQ(vdp_addr, 0x0120);
   EXPECT_EQ(vdp_cram_addr, 0);
-  vdp_control_write(0x1F);
-  vdp_control_write(0xC0);
+  EXPECT_EQ(vram[0x011F], 0xFF) << "a CRAM write leaves VRAM alone";
+  // Reads with code 3 come from VRAM; the buffer held the CRAM byte written.
+  vram[0x0120] = 0x3C;
   EXPECT_EQ(vdp_data_read(), 0xC5);
-  EXPECT_EQ(vdp_cram_addr, 0);
+  EXPECT_EQ(vdp_data_read(), 0x3C);
+  // A first byte alone keeps the code: this write goes to CRAM index 2.
+  vdp_control_write(0x02);
+  vdp_status_read();
+  vdp_data_write(0x07);
+  EXPECT_EQ(cram[2], 0x07);
 }
 
 TEST(VdpPorts, ColourConversion) {
@@ -172,27 +208,41 @@ TEST(VdpPorts, StatusReadAcknowledges) {
   }
 }
 
-TEST(VdpPorts, BeamCounters) {
-  struct VCase {
-    int line;
+TEST(VdpPorts, VCounterTables) {
+  struct Case {
+    int lines, line;
     uint8_t v;
   };
-  const VCase v_cases[] = {{0, 0}, {218, 218}, {219, 213}, {261, 255}, {262, 0}, {311, 49}};
-  for (const VCase& c : v_cases) {
+  const Case cases[] = {{262, 0, 0x00},   {262, 218, 0xDA}, {262, 219, 0xD5}, {262, 261, 0xFF},
+                        {312, 0, 0x00},   {312, 242, 0xF2}, {312, 243, 0xBB}, {312, 311, 0xFF},
+                        {313, 243, 0xBA}, {313, 312, 0xFF}};
+  for (const Case& c : cases) {
+    lines_per_frame = c.lines;
     line_counter = c.line;
-    EXPECT_EQ(vdp_v_counter(), c.v) << "line " << c.line;
+    EXPECT_EQ(vdp_v_counter(), c.v) << c.lines << " lines, line " << c.line;
   }
-  struct HCase {
+  lines_per_frame = 312;
+  line_counter = 0;
+}
+
+// The H counter reads only what a TH rise latched; the latch takes the beam position, which
+// steps three values every four cycles from 0xF4 at the start of a line's slice, 0x00-0x93,
+// then 0xE9-0xFF.
+TEST(VdpPorts, HCounterPositions) {
+  struct Case {
     uint32_t elapsed;
     uint8_t h;
   };
-  // Outside a CPU slice cpu_cycles_done is 0, so the carry alone is the elapsed time.
-  const HCase h_cases[] = {{0, 0}, {1, 1}, {155, 232}, {156, 148}, {227, 254}, {3, 4}};
-  for (const HCase& c : h_cases) {
-    line_cycle_carry = c.elapsed;
-    EXPECT_EQ(vdp_h_counter(), c.h) << "elapsed " << c.elapsed;
+  const Case cases[] = {{0, 0xF4},  {1, 0xF5},   {2, 0xF6},   {3, 0xF6},   {15, 0xFF},
+                        {16, 0x00}, {17, 0x01}, {212, 0x93}, {213, 0xE9}, {227, 0xF3}};
+  video_test_reset();
+  for (const Case& c : cases) {
+    line_cycle_carry = c.elapsed;  // outside a CPU slice cpu_cycles_done is 0
+    EXPECT_EQ(vdp_h_position(), c.h) << "elapsed " << c.elapsed;
+    vdp_latch_h_counter();
+    line_cycle_carry = (c.elapsed + 50) % 228;
+    EXPECT_EQ(vdp_h_counter(), c.h) << "elapsed " << c.elapsed << ": the latch holds";
   }
-  line_counter = 0;
   line_cycle_carry = 0;
 }
 
