@@ -117,7 +117,8 @@ void apply_machine(const uint8_t* buffer) {
   vdp_name_table = get_u32(c) & name_table_mask;
   vdp_sprite_table = get_u32(c) & sprite_table_mask;
   vdp_addr = uint16_t(get_u16(c) & 0x3FFF);
-  vdp_cram_addr = uint16_t(get_u16(c) & 0x1F);
+  get_u16(c);  // the CRAM index, which is the low bits of the one data-port address
+  vdp_cram_addr = uint16_t(vdp_addr & 0x1F);
   get_bytes(c, cram, sizeof cram);
   line_counter = int32_t(get_u32(c));
   line_irq_counter = int32_t(get_u32(c));

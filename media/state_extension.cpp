@@ -127,14 +127,23 @@ constexpr double cycle_stamp_high = 2147483647;
 constexpr double step_high = 1 << 20;  // far above any noise step or counter a frame gives
 
 // Rows in file order. A state without these rows (the original layout) resumes with the
-// initial values: no cycles into the line, status flags clear, no first control byte latched,
-// pads released (resampled at line 192), pause not latched, a silent sound chip with empty logs,
+// initial values: no cycles into the line, status flags and the line interrupt clear, no first
+// control byte latched, an empty read buffer and H latch, no interrupt on its way, ports 0x3E
+// and 0x3F as after power-on, pads released (resampled at line 192), pause not latched, a
+// silent sound chip with empty logs,
 // and the cart RAM, its page, the picture and the slots' pages as they are (the slots mapped
 // from the mapper registers, as the original layout asks).
 const state_field fields[] = {
     var("cycles into the line", line_cycle_carry, 0, 1023, 0),
     var("vdp status", vdp_status, 0, 255, 0),
     var("vdp first control byte", vdp_first_byte, 0, 255, 0),
+    var("vdp line interrupt pending", vdp_line_irq_pending, 0, 1, 0),
+    var("vdp read buffer", vdp_read_buffer, 0, 255, 0),
+    var("vdp h counter latch", vdp_h_latch, 0, 255, 0),
+    var("interrupt delay", sched_irq_delay, 0, 227, 0),
+    var("port 0x3e", io_memory_control, 0, 255, 0xAB),
+    var("port 0x3f", io_port_control, 0, 255, 0xFF),
+    var("pad th levels", io_pad_th, 0, 255, 0xC0),
     var("port 0xdc", joypad_dc, 0, 255, 0xFF),
     var("port 0xdd", joypad_dd, 0, 255, 0xFF),
     var("pause latch", input_pause_latch, 0, 1, 0),

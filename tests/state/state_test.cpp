@@ -127,7 +127,7 @@ TEST_F(SaveState, SaveThenLoadRestoresEveryFieldAndRebuildsTheTileCache) {
   EXPECT_EQ(vdp_name_table, 0x1800u);
   EXPECT_EQ(vdp_sprite_table, 0x2A00u);
   EXPECT_EQ(vdp_addr, 0x2345);
-  EXPECT_EQ(vdp_cram_addr, 0x17);
+  EXPECT_EQ(vdp_cram_addr, 0x05);  // the low bits of the one data-port address, not the file's 0x17
   EXPECT_EQ(line_counter, 201);
   EXPECT_EQ(line_irq_counter, -7);
   EXPECT_EQ(vdp_first_byte_due, 0);
