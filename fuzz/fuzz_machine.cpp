@@ -1,11 +1,12 @@
 // The whole machine running a fuzzed ROM image for a few frames. The first byte picks the
-// display options and the country, the next bytes the controller input of each frame; the
+// display options, the console and the cartridge board, the next bytes the controller input of each frame; the
 // rest, padded to whole pages with 0xFF, is the cartridge.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "fuzz/fuzz_support.h"
+#include "machine/memory.h"
 #include "media/rom.h"
 
 namespace {
@@ -31,12 +32,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   rom_page_count = pages;
   rom_bank_mask = mask - 1;
 
+  mem_mapper_kind = fuzz::mapper_of(data[0]);
   machine_reset();
   fuzz::set_options(data[0]);
   for (int f = 0; f < frames; ++f) fuzz::run_frame(uint16_t(data[1 + 2 * f] | data[2 + 2 * f] << 8));
 
   rom_image = nullptr;
   rom_page_count = 0;
+  mem_build_map();  // no page keeps pointing into the released image
   free(image);
   return 0;
 }

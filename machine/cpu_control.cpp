@@ -2,6 +2,8 @@
 // and the context block.
 #include "machine/cpu_internal.h"
 
+void (*cpu_interrupt_hook)(int nmi, uint16_t from, uint16_t to, int in_run);
+
 namespace {
 int accept_nmi() {
   ++cpu_r;
@@ -10,9 +12,11 @@ int accept_nmi() {
   if (cpu_ld_a_ir) cpu_regs[cpu_at_f] &= uint8_t(~cpu_fp);
   cpu_push(cpu_pc);
   cpu_iff1 = 0;
+  const uint16_t from = cpu_pc;
   cpu_pc = 0x0066;
   cpu_set_pair(cpu_at_wz, cpu_pc);
   cpu_q = 0;
+  if (cpu_interrupt_hook) cpu_interrupt_hook(1, from, cpu_pc, cpu_in_run);
   return 11;
 }
 
@@ -23,6 +27,7 @@ int accept_irq() {
   if (cpu_ld_a_ir) cpu_regs[cpu_at_f] &= uint8_t(~cpu_fp);
   cpu_push(cpu_pc);
   cpu_iff1 = cpu_iff2 = 0;
+  const uint16_t from = cpu_pc;
   int cycles = 13;
   if (cpu_im == 2) {
     cpu_pc = cpu_read16(uint16_t(cpu_i << 8 | cpu_irq_vector));
@@ -32,6 +37,7 @@ int accept_irq() {
   }
   cpu_set_pair(cpu_at_wz, cpu_pc);
   cpu_q = 0;
+  if (cpu_interrupt_hook) cpu_interrupt_hook(0, from, cpu_pc, cpu_in_run);
   return cycles;
 }
 

@@ -90,3 +90,12 @@ enum cpu_register_index : int {
 // width; an unknown index reads 0 and writes nothing.
 uint32_t cpu_register(int index);
 void cpu_set_register(int index, uint32_t value);
+
+// Looking on without side effects (the trace and the dump).
+uint8_t cpu_peek(uint16_t address);  // the byte an instruction fetch at address would see
+// The mnemonic of the instruction in bytes (at least 4, fetched at pc) into text; its length.
+int cpu_disassemble(const uint8_t* bytes, uint16_t pc, char* text, size_t size);
+// Called as an interrupt is accepted, before its first instruction: nmi 1 for the NMI; from is
+// where the interrupted code resumes, to the handler's address; in_run 1 when it is taken at an
+// instruction boundary inside cpu_execute. Null: nobody listens.
+extern void (*cpu_interrupt_hook)(int nmi, uint16_t from, uint16_t to, int in_run);

@@ -138,3 +138,5 @@ uint8_t cpu_port_read(uint16_t port) { return port_in ? port_in(port) : 0xFF; }
 void cpu_port_write(uint16_t port, uint8_t value) {
   if (port_out) port_out(port, value);
 }
+
+uint8_t cpu_peek(uint16_t address) { return reinterpret_cast<const uint8_t*>(cpu_pages.fetch[address >> 8])[address]; }

@@ -5,7 +5,7 @@
 #include "video/vdp.h"
 
 uint8_t joypad_dc = 0xFF;          // active-low: sampled at line 192
-uint8_t joypad_dd = 0xFF;          // active-low: sampled at line 192, or the region answer
+uint8_t joypad_dd = 0xFF;          // active-low: sampled at line 192; bits 7 and 6 also the region answer
 uint8_t io_memory_control = 0xAB;  // cartridge, work RAM and I/O chip on
 uint8_t io_port_control = 0xFF;    // every pin an input
 uint8_t io_pad_th = 0xC0;          // no pad pulls TH low
@@ -51,20 +51,22 @@ uint8_t io_port_in(uint16_t port) {
   }
 }
 
-// TH going from 0 to 1 latches the H counter. The region answer: with both TH and TR of port B
-// set to output (bits 0 and 2), an export console echoes the output levels of bits 7 and 5 in
-// bits 7 and 6 of port 0xDD; a Japanese console answers with the written byte inverted.
+// With both TR lines set to input (bits 0 and 2), an export console echoes the TH output levels
+// (bits 7 and 5) in bits 7 and 6 of port 0xDD; a Japanese console reads them back inverted.
+// Otherwise both TH bits read 1.
+uint8_t io_region_answer(uint8_t control) {
+  if ((control & 0x05) != 0x05) return 0xC0;
+  const uint8_t levels = uint8_t((control & 0x80) | ((control & 0x20) << 1));
+  return country == console_japan ? uint8_t(levels ^ 0xC0) : levels;
+}
+
+// TH going from 0 to 1 latches the H counter. The region answer replaces the TH bits until the
+// next controller sample at line 192; the pad bits keep reading the pads.
 void io_control_write(uint8_t value) {
   const uint8_t before = th_pins(io_port_control, io_pad_th);
   io_port_control = value;
   th_changed(before, th_pins(value, io_pad_th));
-  joypad_dd = 0xFF;
-  if ((value & 0x05) != 0x05) return;
-  if (country == 1) {
-    joypad_dd = uint8_t(~value);
-  } else {
-    joypad_dd = uint8_t((value & 0x80) | 0x3F | ((value & 0x20) ? 0x40 : 0));
-  }
+  joypad_dd = uint8_t((joypad_dd & 0x3F) | io_region_answer(value));
 }
 
 void io_set_pad_th(uint8_t levels) {

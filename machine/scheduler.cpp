@@ -8,6 +8,7 @@
 #include "machine/host.h"
 #include "machine/memory.h"
 #include "machine/port_bus.h"
+#include "machine/trace.h"
 #include "sound/psg.h"
 #include "sound/sound_output.h"
 #include "video/frame_surface.h"
@@ -22,7 +23,7 @@ int64_t fps_start_ticks;     // counter at the start of the frame-rate interval
 int fps_frame_count;         // frames drawn in the frame-rate interval
 int frames_completed;        // since program start; never reset
 int tv_type;                 // 0 PAL, 1 NTSC, 2 ALIEN
-int country;                 // 0 Europe / Australia, 1 Japan
+int country;                 // console_europe, console_japan or console_america
 int sched_unthrottled;       // 1: fast forward, or a headless run off the clock
 uint64_t sched_cycles_run;   // CPU cycles executed since program start
 uint32_t sched_irq_delay;    // cycles into the coming line where the chip's new interrupt
@@ -33,6 +34,8 @@ constexpr uint32_t cycles_per_line = 228;
 constexpr int max_skip_countdown = 9;  // at most 8 undrawn frames in a row
 constexpr int64_t pace_poll_fraction = 2000;  // the last 1/2000 s before a pacing point is polled
 constexpr uint8_t status_frame_irq = 0x80;
+constexpr uint16_t power_on_stack = 0xDFF0;  // where the boot ROM leaves SP: games that call
+                                             // before setting it push into work RAM, not the mapper
 constexpr int frame_irq_line = 193;  // the frame flag rises as the V counter reaches 0xC1
 // Cycles from the start of a line's slice to where its new interrupt reaches the CPU: the slice
 // starts where instructions first see the line's V counter and flags, some cycles before the
@@ -116,7 +119,7 @@ void sched_run_cpu_until(uint32_t until) {
   if (line_cycle_carry >= until) return;
   const uint32_t budget = until - line_cycle_carry;
   if (rom_image) {
-    const int run = cpu_execute(int(budget));
+    const int run = trace_active ? trace_execute(int(budget)) : cpu_execute(int(budget));
     sched_cycles_run += uint32_t(run);
     line_cycle_carry += uint32_t(run);
   } else {
@@ -142,7 +145,7 @@ void sched_run_frames() {
 }
 
 int sched_line_step() {
-  lines_per_frame = country == 1 ? 262 : 312;
+  lines_per_frame = sched_console_lines(country);
   last_line = lines_per_frame - 1;
   const uint8_t v_before = vdp_v_counter();
   int line = line_counter + 1;
@@ -176,9 +179,9 @@ void machine_reset() {
   snd_reset();
   mem_build_map();
   vdp_tile_cache_clear();
-  memset(work_ram, 0xFF, sizeof work_ram);
+  memset(work_ram, 0x00, sizeof work_ram);
   line_cycle_budget = cycles_per_line;
-  memset(vram, 0xFF, sizeof vram);
+  memset(vram, 0x00, sizeof vram);  // as the tile cache was just cleared: the two agree
   line_cycle_carry = 0;
   joypad_dd = 0xFF;
   joypad_dc = 0xFF;
@@ -196,7 +199,8 @@ void machine_reset() {
   io_port_control = 0xFF;
   io_pad_th = 0xC0;
   sched_irq_delay = 0;
-  static constexpr uint8_t reset_regs[11] = {0x00, 0x60, 0x0E, 0x00, 0x00, 0x7F, 0x00, 0x00, 0x00, 0x00, 0xFF};
+  // Register 0 selects mode 4, the mode the boot ROM leaves the chip in.
+  static constexpr uint8_t reset_regs[11] = {0x04, 0x60, 0x0E, 0x00, 0x00, 0x7F, 0x00, 0x00, 0x00, 0x00, 0xFF};
   memcpy(vdp_regs, reset_regs, sizeof reset_regs);
   vdp_display_mode = 0;
   vdp_status = 0;
@@ -204,6 +208,7 @@ void machine_reset() {
   line_counter = 0;
   line_irq_counter = 0xFF;
   cpu_reset();
+  cpu_set_register(cpu_reg_sp, power_on_stack);
   vdp_build_expand_tables();
   host_running = 1;
   input_pause_latch = 0;

@@ -13,11 +13,13 @@
 #include "machine/scheduler.h"
 #include "machine/host.h"
 #include "media/battery.h"
+#include "media/game_settings.h"
 #include "sound/sound_output.h"
 
 char rom_path[PATH_MAX];    // the path given to the last rom_load
 char rom_error[PATH_MAX + 64];  // why the last rom_load failed
 uint32_t rom_checksum;      // CRC-32 of the padded image of the last load
+int rom_mapper_override = -1;   // -1: the game's setting, else detection
 
 namespace {
 constexpr size_t header_size = 512;
@@ -135,6 +137,12 @@ int install_image(const uint8_t* data, size_t size) {
   if (!image) return fail("%s", "out of memory");
   memset(image, 0xFF, size_t(pages) * mem_page_size);
   memcpy(image, data, size);
+  // A chip smaller than a page repeats through it: its size is the next power of two.
+  if (size < size_t(mem_page_size)) {
+    size_t chip = 1;
+    while (chip < size) chip *= 2;
+    for (size_t at = chip; at < size_t(mem_page_size); at += chip) memcpy(image + at, image, chip);
+  }
   int m = 1;
   while (m < pages) m *= 2;
   rom_image = image;
@@ -170,9 +178,15 @@ uint8_t* rom_load(const char* path) {
   size_t size = 0;
   const int read = archive ? read_archive_member(path, &data, &size) : read_plain_file(path, &data, &size);
   if (read != 0) return nullptr;
+  int kind = rom_mapper_override;
+  if (kind < 0 && game_settings_read_mapper(&kind) != 0) {
+    free(data);
+    return nullptr;
+  }
   const int installed = install_image(data, size);
   free(data);
   if (installed != 0) return nullptr;
+  mem_mapper_kind = kind >= 0 ? kind : mem_detect_mapper(rom_image, rom_page_count);
   cart_ram_pages_used = sram_load();
   machine_reset();
   char title[PATH_MAX + 32];

@@ -7,8 +7,12 @@
 extern char rom_path[PATH_MAX];   // the path given to the last rom_load
 extern char rom_error[PATH_MAX + 64];  // why the last rom_load failed, for a message
 extern uint32_t rom_checksum;     // CRC-32 of the image of the last load: save states name their game by it
+extern int rom_mapper_override;   // the board every load uses (--mapper), or -1: the game's own
+                                  // setting (game_settings.h), else what the image shows
 
-uint8_t* rom_load(const char* path);  // the image, or nullptr on failure
+// The image, or nullptr on failure. An image smaller than 16 KB repeats through its page; the
+// board comes from rom_mapper_override, the game's setting or mem_detect_mapper.
+uint8_t* rom_load(const char* path);
 void rom_unload();
 // Directory (given, or path's own) + path's base name + extension; malloc'ed, or nullptr
 // when it would not fit in PATH_MAX bytes. The caller frees it.

@@ -133,13 +133,7 @@ void apply_machine(const uint8_t* buffer) {
 // What the map and the tile cache derive from the loaded state.
 void rebuild_derived() {
   mem_build_map();
-  mem_map_slot0(mapper_regs[1]);
-  mem_map_slot1(mapper_regs[2]);
-  if (mapper_regs[0] & 0x08) {
-    mem_map_cart_ram();
-  } else {
-    mem_map_slot2(mapper_regs[3]);
-  }
+  mem_restore_slots();
   vdp_rebuild_tiles();
   state_extension_finish();
 }

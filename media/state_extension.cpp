@@ -89,6 +89,7 @@ state_field channel_logs(const char* name, int first, int n, psg_event (psg_chan
 
 // Staging for state that lives in another shape: filled before a store, taken after a load.
 int32_t slot_pages[3];        // mem_slot_shown
+int32_t saved_console;        // country: a state runs on the console it was saved on
 uint8_t cart_ram_page_index;  // the cart RAM page that writes to 0x8000-0xBFFF reach, 0 or 1
 uint16_t picture[video_height * video_width];  // the frame surface: lines the display leaves
                                                // undrawn keep showing what was there
@@ -112,6 +113,7 @@ int surface_pitch() {
 
 void stage_for_store() {
   memcpy(slot_pages, mem_slot_shown, sizeof slot_pages);
+  saved_console = country;
   cart_ram_page_index = cart_ram_page == cart_ram + mem_page_size ? 1 : 0;
   memset(cleared_tiles, 0, sizeof cleared_tiles);
   for (int tile = 0; tile < 512; tile++) {
@@ -150,7 +152,9 @@ const state_field fields[] = {
     array("cart ram", cart_ram, 0, 255, keep),
     var("cart ram pages used", cart_ram_pages_used, 0, 2, keep),
     var("cart ram page", cart_ram_page_index, 0, 1, keep),
+    var("mapper kind", mem_mapper_kind, 0, mem_mapper_count - 1, keep),
     array("pages shown in the slots", slot_pages, -1, 255, keep),
+    var("console", saved_console, console_europe, console_america, keep),
     array("picture", picture, 0, 0xFFFF, keep),
     array("tiles cleared since the reset", cleared_tiles, 0, 255, 0),
     var("psg latched channel", psg_latched_channel, 0, 2, 0),
@@ -278,6 +282,23 @@ uint32_t checksum(const uint8_t* data, size_t size) {
 
 constexpr uint8_t tag[4] = {'V', 'X', 'S', 'T'};
 
+// Where the row of the variable at `first` lies in a block, or nullptr when its version lacks it.
+const uint8_t* row_in_file(const uint8_t* in, const void* first) {
+  const uint32_t version = uint32_t(get_le(in + 4, 4));
+  const uint8_t* file = in + state_extension_header;
+  for (const state_field& f : fields) {
+    if (f.since > version) continue;
+    if (f.first == first) return file;
+    file += field_bytes(f);
+  }
+  return nullptr;
+}
+
+const char* console_name(int console) {
+  static constexpr const char* names[] = {"the European", "the Japanese", "the American"};
+  return console >= 0 && console <= 2 ? names[console] : "another";
+}
+
 }  // namespace
 
 size_t state_extension_size() { return state_extension_header + body_size(state_extension_version) + 4; }
@@ -353,6 +374,13 @@ bool state_extension_check(const uint8_t* in, size_t size, const uint8_t* state,
     }
     file += field_bytes(f);
   }
+  if (const uint8_t* console = row_in_file(in, &saved_console)) {
+    const int saved = int32_t(get_le(console, 4));
+    if (saved != country) {
+      snprintf(error, error_size, "it was saved on %s console; choose that console to load it", console_name(saved));
+      return false;
+    }
+  }
   return true;
 }
 
@@ -381,26 +409,26 @@ void state_extension_apply(const uint8_t* in) {
 }
 
 void state_extension_picture(const uint8_t* in, uint16_t* pixels) {
-  const uint32_t version = uint32_t(get_le(in + 4, 4));
-  const uint8_t* file = in + state_extension_header;
-  for (const state_field& f : fields) {
-    if (f.since > version) continue;
-    if (f.first == reinterpret_cast<uint8_t*>(picture)) {
-      for (size_t i = 0; i < sizeof picture / sizeof picture[0]; i++) pixels[i] = uint16_t(get_le(file + 2 * i, 2));
-      return;
-    }
-    file += field_bytes(f);
-  }
+  const uint8_t* file = row_in_file(in, picture);
+  if (!file) return;
+  for (size_t i = 0; i < sizeof picture / sizeof picture[0]; i++) pixels[i] = uint16_t(get_le(file + 2 * i, 2));
 }
 
 void state_extension_finish() {
   if (!staged_from_state) return;
-  mem_map_slot0(slot_pages[0] < 0 ? 0 : slot_pages[0]);
-  mem_map_slot1(slot_pages[1] < 0 ? 1 : slot_pages[1]);
-  if (slot_pages[2] < 0) {
-    mem_map_cart_ram();
-  } else {
-    mem_map_slot2(slot_pages[2]);
+  // The Sega and Korean boards' slots as they were shown, which a reset (it maps pages 0, 1, 2
+  // and keeps the registers) can leave unlike the registers; the Codemasters board's slots are
+  // as its registers say.
+  if (mem_mapper_kind == mem_mapper_sega) {
+    mem_map_slot0(slot_pages[0] < 0 ? 0 : slot_pages[0]);
+    mem_map_slot1(slot_pages[1] < 0 ? 1 : slot_pages[1]);
+  }
+  if (mem_mapper_kind == mem_mapper_sega || mem_mapper_kind == mem_mapper_korean) {
+    if (slot_pages[2] < 0) {
+      mem_map_cart_ram();
+    } else {
+      mem_map_slot2(slot_pages[2]);
+    }
   }
   cart_ram_page = cart_ram + size_t(cart_ram_page_index) * mem_page_size;
   for (int tile = 0; tile < 512; tile++) {

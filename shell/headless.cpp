@@ -7,8 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "machine/memory.h"
 #include "machine/scheduler.h"
+#include "machine/trace.h"
 #include "media/battery.h"
+#include "media/dump.h"
 #include "media/rom.h"
 #include "media/save_state.h"
 #include "media/screenshot.h"
@@ -32,8 +35,6 @@ struct input_rule {
 
 struct headless_options {
   int frames = 600;
-  int country = 0;
-  int tv_type = 0;
   bool bench = false;
   bool audio = false;
   bool realtime = false;
@@ -43,6 +44,10 @@ struct headless_options {
   const char* save_state = nullptr;
   const char* load_state = nullptr;
   const char* frame_hashes = nullptr;
+  const char* trace = nullptr;
+  int trace_from = 1;
+  int trace_frames = max_frames;
+  const char* dump = nullptr;
 };
 
 headless_options options;                 // the parsed command line
@@ -111,7 +116,15 @@ int parse_input_rule(const char* text) {
   return 0;
 }
 
+bool is_machine_option(const char* arg) {
+  return strcmp(arg, "--console") == 0 || strcmp(arg, "--country") == 0 || strcmp(arg, "--tv") == 0 ||
+         strcmp(arg, "--mapper") == 0;
+}
+
 int parse_options(int argc, char** argv) {
+  country = console_europe;
+  tv_type = 0;
+  rom_mapper_override = -1;
   for (int i = 1; i < argc; i++) {
     const char* arg = argv[i];
     const bool has_value = i + 1 < argc;
@@ -131,21 +144,20 @@ int parse_options(int argc, char** argv) {
       const long frames = parse_count(value, &end);
       if (frames < 0 || *end != '\0') return usage_error("--frames wants a whole number up to 1000000000, not '%s'", value);
       options.frames = int(frames);
-    } else if (strcmp(arg, "--country") == 0) {
+    } else if (is_machine_option(arg)) {
+      if (needs_value() != 0 || headless_machine_option(arg, value) != 1) return -1;
+    } else if (strcmp(arg, "--trace") == 0) {
       if (needs_value() != 0) return -1;
-      if (strcmp(value, "eu") != 0 && strcmp(value, "jp") != 0) return usage_error("--country is eu or jp, not '%s'", value);
-      options.country = strcmp(value, "jp") == 0 ? 1 : 0;
-    } else if (strcmp(arg, "--tv") == 0) {
+      options.trace = value;
+    } else if (strcmp(arg, "--trace-from") == 0 || strcmp(arg, "--trace-frames") == 0) {
       if (needs_value() != 0) return -1;
-      if (strcmp(value, "pal") == 0) {
-        options.tv_type = 0;
-      } else if (strcmp(value, "ntsc") == 0) {
-        options.tv_type = 1;
-      } else if (strcmp(value, "alien") == 0) {
-        options.tv_type = 2;
-      } else {
-        return usage_error("--tv is pal, ntsc or alien, not '%s'", value);
-      }
+      char* end;
+      const long n = parse_count(value, &end);
+      if (n < 1 || *end != '\0') return usage_error("%s wants a whole number from 1 to 1000000000", arg);
+      (strcmp(arg, "--trace-from") == 0 ? options.trace_from : options.trace_frames) = int(n);
+    } else if (strcmp(arg, "--dump") == 0) {
+      if (needs_value() != 0) return -1;
+      options.dump = value;
     } else if (strcmp(arg, "--input") == 0) {
       if (needs_value() != 0 || parse_input_rule(value) != 0) return -1;
     } else if (strcmp(arg, "--screenshot") == 0) {
@@ -208,17 +220,58 @@ int report(const char* what, const char* file) {
   return 1;
 }
 
+int report_errno(const char* what, const char* file) {
+  fprintf(stderr, "vantorix: cannot %s %s: %s\n", what, file, strerror(errno));
+  return 1;
+}
+
 const char* file_name_part(const char* path) {
   const char* slash = strrchr(path, '/');
   return slash ? slash + 1 : path;
 }
 }  // namespace
 
+int headless_machine_option(const char* arg, const char* value) {
+  struct choice {
+    const char* option;
+    const char* name;
+    int* setting;
+    int value;
+  };
+  static const choice choices[] = {
+      {"--console", "jp", &country, console_japan},     {"--console", "us", &country, console_america},
+      {"--console", "eu", &country, console_europe},    {"--country", "eu", &country, console_europe},
+      {"--country", "jp", &country, console_japan},     {"--tv", "pal", &tv_type, 0},
+      {"--tv", "ntsc", &tv_type, 1},                    {"--tv", "alien", &tv_type, 2},
+      {"--mapper", "sega", &rom_mapper_override, mem_mapper_sega},
+      {"--mapper", "codemasters", &rom_mapper_override, mem_mapper_codemasters},
+      {"--mapper", "korean", &rom_mapper_override, mem_mapper_korean},
+      {"--mapper", "none", &rom_mapper_override, mem_mapper_none},
+  };
+  if (!is_machine_option(arg)) return 0;
+  for (const choice& c : choices) {
+    if (strcmp(c.option, arg) == 0 && strcmp(c.name, value) == 0) {
+      *c.setting = c.value;
+      return 1;
+    }
+  }
+  const char* names = strcmp(arg, "--console") == 0   ? "jp, us or eu"
+                      : strcmp(arg, "--country") == 0 ? "eu or jp"
+                      : strcmp(arg, "--tv") == 0      ? "pal, ntsc or alien"
+                                                      : "sega, codemasters, korean or none";
+  fprintf(stderr, "vantorix: %s is %s, not '%s'\n", arg, names, value);
+  return -1;
+}
+
 int headless_main(int argc, char** argv) {
   if (parse_options(argc, argv) != 0) return 2;
+  // Paths that cannot be written fail before anything else is written.
+  if (options.dump && dump_prepare(options.dump) != 0) return report_errno("write the dump directory", options.dump);
+  if (options.trace && trace_open(options.trace, options.trace_from, options.trace_frames) != 0) {
+    return report_errno("write the trace", options.trace);
+  }
   if (host_dirs_init() != 0) return report("create the working directory under", "$XDG_DATA_HOME or $HOME");
-  country = options.country;
-  tv_type = options.bench ? 2 : options.tv_type;
+  if (options.bench) tv_type = 2;
   // Off the clock unless someone listens or asks for it; the TV type still gives the paced rate.
   sched_unthrottled = options.bench || !(options.audio || options.realtime);
   if (options.audio) {
@@ -249,6 +302,7 @@ int headless_main(int argc, char** argv) {
     const int64_t start = host_counter_now();
     for (int frame = 1; frame <= options.frames; frame++) {
       press_scripted_keys(frame);
+      if (options.trace) trace_frame_begin(frame);
       run_one_frame();
       if (hashes) write_frame_hash(hashes, frame);
     }
@@ -262,11 +316,19 @@ int headless_main(int argc, char** argv) {
     if (options.save_state && state_save_file(options.save_state) != 0) {
       result = report("write the save state", options.save_state);
     }
+    if (options.dump && dump_write(options.dump) != 0) result = report_errno("write the dump into", options.dump);
     if (options.bench) {
       const double fps = seconds > 0 ? options.frames / seconds : 0;
       const double mhz = seconds > 0 ? cycles / seconds / 1e6 : 0;
       printf("frames=%d seconds=%.3f fps=%.1f mhz=%.1f\n", options.frames, seconds, fps, mhz);
     }
+  }
+  if (options.trace) {
+    if (trace_limited) {
+      fprintf(stderr, "vantorix: the trace %s reached its limit of %lld MiB; later instructions are not in it "
+              "(choose a later --trace-from or fewer --trace-frames)\n", options.trace, (long long)(trace_limit >> 20));
+    }
+    if (trace_close() != 0) result = report("write the trace", options.trace);
   }
   rom_unload();  // battery RAM written, as on exit
   if (sram_save_failed) result = 1;

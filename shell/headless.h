@@ -2,3 +2,7 @@
 #pragma once
 
 int headless_main(int argc, char** argv);
+// The options the window takes too: --console, --country, --tv and --mapper. 1 when arg is one
+// of them and value is good (country, tv_type or rom_mapper_override set), 0 when arg is none of
+// them, -1 after a one-line message on stderr for a bad value.
+int headless_machine_option(const char* arg, const char* value);

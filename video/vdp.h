@@ -77,3 +77,5 @@ extern int vdp_display_mode;   // 0 game screen, 1 tile viewer
 extern int vdp_show_sprites;   // 8: sprites drawn; 0: only checked for collisions
 void vdp_render_line(int line);
 void vdp_draw_tile_viewer(int line, uint16_t* image, int pitch);
+// A line in the older modes (register 0 bit 2 clear): Graphic I and II with their sprites.
+void vdp_draw_legacy_line(int line, uint16_t* image, int pitch);

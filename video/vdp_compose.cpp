@@ -21,7 +21,9 @@ void vdp_render_line(int line) {
   if (sched_draw_frame && video_surface_lock(video_frame_surface, &image, &pitch_bytes) == 0) {
     int pitch = pitch_bytes >> 1;
     if (vdp_display_mode == 0) {
-      if (display_on) {
+      if (display_on && !(vdp_regs[0] & 0x04)) {
+        vdp_draw_legacy_line(line, image, pitch);
+      } else if (display_on) {
         vdp_draw_background(line, image, pitch);
         if (vdp_show_sprites) {
           vdp_draw_sprites(line, image, pitch);

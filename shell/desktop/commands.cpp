@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "machine/scheduler.h"
+#include "media/game_settings.h"
 #include "media/rom.h"
 #include "media/save_state.h"
 #include "resources/resources.h"
@@ -73,6 +74,33 @@ void select_tv_type(int type, int id) {
   tv_type = type;
 }
 
+// Country: Europe / Australia (40020), Japan (40019), America (40032).
+void select_console(int console) {
+  host_menu_check(40020, console == console_europe);
+  host_menu_check(40019, console == console_japan);
+  host_menu_check(40032, console == console_america);
+  country = console;
+}
+
+// Mapper: Automatic (40033), then the boards in the order of their numbers (40034-40037).
+constexpr int mapper_first_id = 40034;
+void check_mapper(int kind) {
+  for (int id = 40033; id <= 40037; id++) host_menu_check(id, id - mapper_first_id == kind);
+}
+
+// The board is the game's own setting: stored, then the game loaded again with it.
+void select_mapper(int kind) {
+  if (!rom_image) return;
+  if (game_settings_write_mapper(kind) != 0) {
+    host_message_box("Error", "The game's settings file cannot be written");
+    return;
+  }
+  char path[PATH_MAX];
+  snprintf(path, sizeof path, "%s", rom_path);
+  snd_pause();
+  host_open_rom_path(path);
+}
+
 void toggle_fullscreen() {
   snd_pause();
   if (video_fullscreen == 1) {
@@ -116,6 +144,12 @@ void host_menu_init() {
   for (const resource_menu_item& item : resource_menu) {
     if (item.id) host_menu_check(item.id, item.flags & resource_checked);
   }
+}
+
+void host_menu_show_machine() {
+  select_console(country);
+  const int tv_ids[3] = {40021, 40022, 40025};
+  if (tv_type >= 0 && tv_type < 3) select_tv_type(tv_type, tv_ids[tv_type]);
 }
 
 int host_menu_checked(int id) {
@@ -174,16 +208,14 @@ void host_command(int id) {
       host_menu_check(40013, vdp_sprite_limit);
       break;
     case 40017: open_rom(); break;
-    case 40019:  // Japan
-      host_menu_check(40020, 0);
-      host_menu_check(40019, 1);
-      country = 1;
-      break;
-    case 40020:  // Europe / Australia
-      host_menu_check(40020, 1);
-      host_menu_check(40019, 0);
-      country = 0;
-      break;
+    case 40019: select_console(console_japan); break;
+    case 40020: select_console(console_europe); break;
+    case 40032: select_console(console_america); break;
+    case 40033:
+    case 40034:
+    case 40035:
+    case 40036:
+    case 40037: select_mapper(id - mapper_first_id); break;
     case 40021: select_tv_type(0, id); break;
     case 40022: select_tv_type(1, id); break;
     case 40025: select_tv_type(2, id); break;
@@ -212,6 +244,8 @@ void host_open_rom_path(const char* path) {
     host_message_box_unowned("Error", text);
     return;
   }
+  int setting;
+  check_mapper(game_settings_read_mapper(&setting) == 0 ? setting : -1);
   host_dir_of_path(path, host_last_dir, sizeof host_last_dir);
   host_settings_write_text("LastDir", host_last_dir);
   host_recent_add(path);

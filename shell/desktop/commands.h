@@ -9,6 +9,7 @@ extern int host_pending_command;  // command id to run after the frame; -n: bind
 
 void host_menu_init();                      // check marks as the resource has them
 int host_menu_checked(int id);
+void host_menu_show_machine();              // Country and TV Type marks from country and tv_type
 void host_menu_check(int id, int checked);  // checked nonzero: mark the item
 float host_draw_menu_bar();                 // inside an ImGui frame; returns its height
 // The command of a key press with its modifiers (resource_key_control, resource_key_alt), or 0.

@@ -27,6 +27,7 @@
 #include "shell/desktop/state_slots.h"
 #include "shell/desktop/window.h"
 #include "shell/display.h"
+#include "shell/headless.h"
 #include "shell/input.h"
 #include "shell/platform.h"
 #include "sound/psg.h"
@@ -343,7 +344,12 @@ void host_modal_end() {
 int desktop_main(int argc, char** argv) {
   const char* rom_argument = nullptr;
   for (int i = 1; i < argc; i++) {
-    if (strcmp(argv[i], "--frame-times") == 0 && i + 1 < argc) {
+    const char* value = i + 1 < argc ? argv[i + 1] : "";
+    const int machine = headless_machine_option(argv[i], value);
+    if (machine < 0) return 2;
+    if (machine > 0) {
+      i++;
+    } else if (strcmp(argv[i], "--frame-times") == 0 && i + 1 < argc) {
       frame_times = fopen(argv[++i], "w");
       if (!frame_times) {
         fprintf(stderr, "vantorix: cannot write %s\n", argv[i]);
@@ -380,6 +386,7 @@ int desktop_main(int argc, char** argv) {
   set_title(host_title());
   host_menu_init();
   host_menu_check(40013, vdp_sprite_limit);
+  host_menu_show_machine();
   host_view_load();
   input_wait_redraw = show_ui;
   SDL_ShowWindow(host_main_window);

@@ -50,13 +50,12 @@ const char* option_value(const char* key) {
   return variable.value;
 }
 
-// The console option's values and the country each runs as. The machine knows no American
-// console yet: America runs as the 60 Hz Japanese one.
+// The console option's values and the console each runs as.
 struct console_choice {
   const char* name;
   int country;
 };
-constexpr console_choice consoles[] = {{"Europe", 0}, {"Japan", 1}, {"America", 1}};
+constexpr console_choice consoles[] = {{"Europe", console_europe}, {"Japan", console_japan}, {"America", console_america}};
 
 void apply_options() {
   if (const char* console = option_value(console_key)) {
@@ -69,7 +68,7 @@ void apply_options() {
 }
 
 // Every console but the European one has NTSC video.
-int frame_rate() { return country == 0 ? 50 : 60; }
+int frame_rate() { return country == console_europe ? 50 : 60; }
 
 void fill_av_info(retro_system_av_info* info) {
   info->geometry = {video_width, video_height, video_width, video_height, 4.0f / 3.0f};
@@ -214,7 +213,7 @@ void retro_unload_game() {
   state_bytes = 0;
 }
 
-unsigned retro_get_region() { return country == 0 ? retro_region_pal : retro_region_ntsc; }
+unsigned retro_get_region() { return country == console_europe ? retro_region_pal : retro_region_ntsc; }
 
 void* retro_get_memory_data(unsigned id) {
   if (id == retro_memory_save_ram) return cart_ram;

@@ -26,8 +26,9 @@ TEST(Commands, OptionCommandsSetTheirFlagAndCheckMarks) {
       {40026, &vdp_show_sprites, 8, {{40026, 1}}},
       {40013, &vdp_sprite_limit, 0, {{40013, 0}}},
       {40013, &vdp_sprite_limit, 8, {{40013, 1}}},
-      {40019, &country, 1, {{40019, 1}, {40020, 0}}},
-      {40020, &country, 0, {{40019, 0}, {40020, 1}}},
+      {40019, &country, console_japan, {{40019, 1}, {40020, 0}, {40032, 0}}},
+      {40032, &country, console_america, {{40019, 0}, {40020, 0}, {40032, 1}}},
+      {40020, &country, console_europe, {{40019, 0}, {40020, 1}, {40032, 0}}},
       {40022, &tv_type, 1, {{40021, 0}, {40022, 1}, {40025, 0}}},
       {40025, &tv_type, 2, {{40021, 0}, {40022, 0}, {40025, 1}}},
       {40021, &tv_type, 0, {{40021, 1}, {40022, 0}, {40025, 0}}},
@@ -42,8 +43,21 @@ TEST(Commands, OptionCommandsSetTheirFlagAndCheckMarks) {
 
 TEST(Commands, MenuStartsWithTheResourceCheckMarks) {
   host_menu_init();
-  for (int id : {40006, 40026, 40013, 40020, 40021}) EXPECT_EQ(host_menu_checked(id), 1) << id;
-  for (int id : {40008, 40019, 40022, 40025, 40031}) EXPECT_EQ(host_menu_checked(id), 0) << id;
+  for (int id : {40006, 40026, 40013, 40020, 40021, 40033}) EXPECT_EQ(host_menu_checked(id), 1) << id;
+  for (int id : {40008, 40019, 40022, 40025, 40031, 40032, 40034, 40035, 40036, 40037})
+    EXPECT_EQ(host_menu_checked(id), 0) << id;
+}
+
+// The window's command line sets the console and the pacing, and the menu shows them.
+TEST(Commands, CommandLineMachineShowsInTheMenu) {
+  host_menu_init();
+  country = console_america;
+  tv_type = 1;
+  host_menu_show_machine();
+  for (int id : {40032, 40022}) EXPECT_EQ(host_menu_checked(id), 1) << id;
+  for (int id : {40019, 40020, 40021, 40025}) EXPECT_EQ(host_menu_checked(id), 0) << id;
+  host_command(40020);
+  host_command(40021);
 }
 
 TEST(Accelerators, OnlyTheExactModifiersMatch) {

@@ -22,7 +22,7 @@ MENU_BAR = {"File": 26, "Options": 80, "Sound": 138, "Save States": 210, "Help":
 ROW = 17          # height of a menu row: 13-pixel font plus item spacing
 FIRST_ROW = 34    # centre of the first row of a menu under the bar
 FILE_ROWS = ["Open", "Recent", "Exit"]
-OPTIONS_ROWS = ["Reset", "Display", "Sprites", "Country", "TV Type", "Input", "Directories", "Pause", "Next Frame",
+OPTIONS_ROWS = ["Reset", "Display", "Sprites", "Country", "Mapper", "TV Type", "Input", "Directories", "Pause", "Next Frame",
                 "Fast Forward"]
 DISPLAY_ROWS = ["Screen", "Tiles", "Config", "Window 1x", "Window 2x", "Window 3x", "Window 4x", "Stretch", "4:3",
                 "Pixel Aspect", "Integer Scaling", "Crop Left Column"]

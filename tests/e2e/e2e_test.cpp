@@ -137,18 +137,18 @@ struct GoldenPicture {
 // Frames are chosen well inside each scene (or inside a scene's phase).
 const GoldenPicture golden_pictures[] = {
     {"system", 20, "", 0xb4ce7fe4b3423cd6ull},
-    {"system_japan", 20, "--country jp", 0xf3e1f6bea47c9b3aull},
+    {"system_japan", 20, "--country jp", 0x3735e17682485d1bull},
     {"system_pause_and_pad", 30, "--input 10-12:pause --input 20-21:pause --input 25-30:up+2+right", 0xcc4bc62859ccd48aull},
     {"hscroll_fine", 52, "", 0x3b3f17d45a06c48bull},
     {"hscroll_fine_after_button_1", 30, "--input 20-21:1", 0x3b3f17d45a06c48bull},  // scene 1 from frame 21
     {"hscroll_coarse", 60, "", 0xe813f3df32ade9efull},
     {"hscroll_fine_and_coarse", 68, "", 0xd127e42e27e6b983ull},
-    {"vscroll_100", 84, "", 0xc650cf6f4c6932b6ull},
-    {"vscroll_wrap_216", 92, "", 0xe91d757f53607ddcull},
-    {"vscroll_240", 100, "", 0x594fa0826712e3d1ull},
+    {"vscroll_100", 84, "", 0x28eabb0719e59b76ull},
+    {"vscroll_wrap_216", 92, "", 0x9208bfc4f813be5cull},
+    {"vscroll_240", 100, "", 0xb088cd19030b4051ull},
     {"locks_off", 116, "", 0x7787c60fad96a8c4ull},
     {"locks_on", 130, "", 0x3ffbc568c64d2160ull},
-    {"tiles_flips_palettes_priority", 156, "", 0xf2137c3a3a10cfeaull},
+    {"tiles_flips_palettes_priority", 156, "", 0x156d750ce8435caaull},
     {"sprites_edges", 176, "", 0x531d0dc8b1007db9ull},
     {"sprites_shifted", 184, "", 0x555ab42389b07162ull},
     {"sprites_left_column_hidden", 194, "", 0x1fa663260b5e2905ull},

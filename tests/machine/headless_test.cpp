@@ -113,17 +113,19 @@ std::string pad_logger_rom() {
   const unsigned char main_loop[] = {
       0xF3,              // 0000 DI
       0x31, 0xF0, 0xDF,  // 0001 LD SP,0xDFF0
-      0xAF,              // 0004 XOR A
-      0x32, 0x00, 0xC0,  // 0005 LD (0xC000),A
-      0xDB, 0xDC,        // 0008 IN A,(0xDC)
-      0x6F,              // 000A LD L,A
-      0x26, 0x80,        // 000B LD H,0x80
-      0x36, 0x01,        // 000D LD (HL),1
-      0xDB, 0xDD,        // 000F IN A,(0xDD)
-      0x6F,              // 0011 LD L,A
-      0x26, 0x81,        // 0012 LD H,0x81
-      0x36, 0x01,        // 0014 LD (HL),1
-      0x18, 0xF0,        // 0016 JR 0x0008
+      0x3E, 0x08,        // 0004 LD A,0x08
+      0x32, 0xFC, 0xFF,  // 0006 LD (0xFFFC),A    cartridge RAM into slot 2
+      0xAF,              // 0009 XOR A
+      0x32, 0x00, 0xC0,  // 000A LD (0xC000),A
+      0xDB, 0xDC,        // 000D IN A,(0xDC)
+      0x6F,              // 000F LD L,A
+      0x26, 0x80,        // 0010 LD H,0x80
+      0x36, 0x01,        // 0012 LD (HL),1
+      0xDB, 0xDD,        // 0014 IN A,(0xDD)
+      0x6F,              // 0016 LD L,A
+      0x26, 0x81,        // 0017 LD H,0x81
+      0x36, 0x01,        // 0019 LD (HL),1
+      0x18, 0xF0,        // 001B JR 0x000D
   };
   const unsigned char nmi_handler[] = {
       0xF5,              // 0066 PUSH AF
@@ -155,6 +157,42 @@ TEST_F(Headless, ScriptedInputReachesThePortsAndPauseEdgesCount) {
   EXPECT_EQ(dc_seen, (std::vector<int>{0xDB, 0xEE, 0xFF}));  // left + 2 together; up + 1; nothing
   EXPECT_EQ(dd_seen, (std::vector<int>{0xFF}));
   EXPECT_EQ(srm[0x200], 3);  // frames 30-39, 50-59 and 100-150
+}
+
+// Unknown names are a bad command line (2); paths that cannot be written and a game setting that
+// names an unknown board are failed files (1). Either way one line, and nothing else written.
+TEST_F(Headless, BadNamesAndPathsFailBeforeAnythingIsWritten) {
+  write("afile", "x");
+  struct Case {
+    const char* args;
+    int code;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"--console xx rom.sms", 2, "--console is jp, us or eu, not 'xx'"},
+      {"rom.sms --console", 2, "--console needs a value"},
+      {"--mapper sega2 rom.sms", 2, "--mapper is sega, codemasters, korean or none, not 'sega2'"},
+      {"--trace-from 0 --trace t.txt rom.sms", 2, "--trace-from wants a whole number"},
+      {"--trace-frames x --trace t.txt rom.sms", 2, "--trace-frames wants a whole number"},
+      {"--trace no/such/dir/t.txt rom.sms", 1, "cannot write the trace no/such/dir/t.txt"},
+      {"--dump afile rom.sms", 1, "cannot write the dump directory afile"},
+      {"--dump no/such/dir rom.sms", 1, "cannot write the dump directory no/such/dir"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const run_result r = run("--frames 2 " + std::string(c.args));
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_NE(access((dir + "/data").c_str(), F_OK), 0) << "the working directory was made";
+    EXPECT_NE(access((dir + "/t.txt").c_str(), F_OK), 0);
+  }
+  ASSERT_EQ(system(("mkdir -p '" + dir + "/data/vantorix' && echo mapper=bogus > '" + dir + "/data/vantorix/rom.cfg'").c_str()), 0);
+  const run_result r = run("rom.sms");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("rom.cfg: unknown mapper 'bogus'"), std::string::npos) << r.err;
+  EXPECT_EQ(run("--mapper none rom.sms").code, 0) << "the command line wins over the game's setting";
 }
 
 TEST_F(Headless, BenchPrintsOneLine) {

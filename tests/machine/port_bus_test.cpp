@@ -9,27 +9,29 @@
 
 namespace {
 
-TEST(PortBus, RegionAnswerFollowsTheCountry) {
+// Only the TH bits (7 and 6) answer; the other six keep reading the pads.
+TEST(PortBus, RegionAnswerFollowsTheConsole) {
   struct Case {
     uint8_t written;
-    uint8_t export_answer;
-    uint8_t japan_answer;
+    uint8_t export_th;  // Europe and America
+    uint8_t japan_th;
   };
   const Case cases[] = {
-      {0xF5, 0xFF, 0x0A}, {0x55, 0x3F, 0xAA}, {0x50, 0xFF, 0xFF}, {0xF1, 0xFF, 0xFF},
-      {0x25, 0x7F, 0xDA}, {0x85, 0xBF, 0x7A}, {0x05, 0x3F, 0xFA},
+      {0xF5, 0xC0, 0x00}, {0x55, 0x00, 0xC0}, {0x50, 0xC0, 0xC0}, {0xF1, 0xC0, 0xC0},
+      {0x25, 0x40, 0x80}, {0x85, 0x80, 0x40}, {0x05, 0x00, 0xC0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(int(c.written));
-    for (int japan = 0; japan < 2; japan++) {
-      country = japan;
-      joypad_dd = 0x12;
+    for (int console : {console_europe, console_japan, console_america}) {
+      SCOPED_TRACE(testing::Message() << "written " << int(c.written) << " console " << console);
+      country = console;
+      joypad_dd = 0x12;  // buttons held in bits 0, 2, 3 and 5
       io_port_out(0x3F, c.written);
-      EXPECT_EQ(io_port_in(0xDD), japan ? c.japan_answer : c.export_answer);
+      const uint8_t th = console == console_japan ? c.japan_th : c.export_th;
+      EXPECT_EQ(io_port_in(0xDD), 0x12 | th);
       EXPECT_EQ(io_port_in(0xC1), joypad_dd);
     }
   }
-  country = 0;
+  country = console_europe;
 }
 
 // Only address bits 7, 6 and 0 are decoded: every port number reaches one of eight devices.
@@ -64,7 +66,7 @@ TEST(PortBus, DecodesAddressBits7And6And0) {
   EXPECT_EQ(io_port_in(0xDD), 0x5E);
   // 0x01-0x3F odd is the I/O control port; a high byte is ignored.
   io_port_out(0x1235, 0x55);
-  EXPECT_EQ(io_port_in(0xDD), 0x3F);
+  EXPECT_EQ(io_port_in(0xDD), 0x1E);  // TH bits low, the pad bits as they were
   line_counter = 0;
 }
 

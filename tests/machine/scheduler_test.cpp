@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "machine/cpu_core.h"
+#include "machine/memory.h"
 #include "media/rom.h"
 #include "shell/display.h"
 #include "shell/input.h"
@@ -39,10 +41,19 @@ class Scheduler : public testing::Test {
   }
 };
 
-TEST_F(Scheduler, FrameLengthAndPauseLineFollowTheCountry) {
-  for (int japan = 0; japan < 2; japan++) {
-    SCOPED_TRACE(japan);
-    country = japan;
+// Lines per frame follow the console's video system, whatever the TV type paces at.
+TEST_F(Scheduler, FrameLengthAndPauseLineFollowTheConsole) {
+  struct Case {
+    int console;
+    int tv;
+    int lines;
+  };
+  const Case cases[] = {{console_europe, 0, 312}, {console_europe, 1, 312}, {console_japan, 0, 262},
+                        {console_japan, 2, 262},  {console_america, 1, 262}, {console_america, 0, 262}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "console " << c.console << " tv " << c.tv);
+    country = c.console;
+    tv_type = c.tv;
     input_keyboard_state[input_key_space] = 0x80;
     input_pause_latch = 0;
     int pause_line = -1, frame_end_line = -1;
@@ -53,12 +64,13 @@ TEST_F(Scheduler, FrameLengthAndPauseLineFollowTheCountry) {
       frame_end_line = line_counter;
       ASSERT_LT(n, 400);
     }
-    EXPECT_EQ(lines_per_frame, japan ? 262 : 312);
-    EXPECT_EQ(frame_end_line, japan ? 261 : 311);
-    EXPECT_EQ(pause_line, japan ? 260 : 310);
+    EXPECT_EQ(lines_per_frame, c.lines);
+    EXPECT_EQ(frame_end_line, c.lines - 1);
+    EXPECT_EQ(pause_line, c.lines - 2);
     sched_line_step();
     EXPECT_EQ(line_counter, 0);
   }
+  tv_type = 2;
 }
 
 TEST_F(Scheduler, PauseHeldGivesOnePressReleaseAndPressGivesAnother) {
@@ -181,7 +193,7 @@ TEST_F(Scheduler, ResetRestoresTheMachineButKeepsSettingsAndMapper) {
   host_running = 0;
   const int frames = frames_completed;
   machine_reset();
-  const uint8_t expected_regs[16] = {0x00, 0x60, 0x0E, 0x00, 0x00, 0x7F, 0x00, 0x00,
+  const uint8_t expected_regs[16] = {0x04, 0x60, 0x0E, 0x00, 0x00, 0x7F, 0x00, 0x00,
                                      0x00, 0x00, 0xFF, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA};
   EXPECT_EQ(memcmp(vdp_regs, expected_regs, 16), 0);
   EXPECT_EQ(cram[3], 0x15);
@@ -201,7 +213,12 @@ TEST_F(Scheduler, ResetRestoresTheMachineButKeepsSettingsAndMapper) {
   EXPECT_EQ(frames_completed, frames);
   EXPECT_EQ(vdp_name_table, 0x3800u);
   EXPECT_EQ(vdp_sprite_table, 0x3F00u);
-  for (uint8_t b : vram) ASSERT_EQ(b, 0xFF);
+  for (uint8_t b : vram) ASSERT_EQ(b, 0x00);
+  // As the boot ROM leaves the console: SP near the top of work RAM, work RAM cleared.
+  EXPECT_EQ(cpu_register(cpu_reg_pc), 0u);
+  EXPECT_EQ(cpu_register(cpu_reg_sp), 0xDFF0u);
+  EXPECT_EQ(cpu_register(cpu_reg_iff1), 0u);
+  for (uint8_t b : work_ram) ASSERT_EQ(b, 0x00);
   rom_image = nullptr;
   rom_page_count = 0;
 }

@@ -37,7 +37,7 @@ TEST_F(Battery, FileKeepsThePagesTheGameWrote) {
       {"no writes", {}, -1},
       {"page 0 only", {{0x08, 0x8000}, {0x00, 0xBFFF}}, 16384},
       {"bit 2 set once", {{0x00, 0x9000}, {0x0C, 0x8001}, {0x08, 0x8002}}, 32768},
-      {"bit 2 without bit 3", {{0x04, 0xA000}}, 32768},
+      {"ROM in slot 2: writes reach nothing", {{0x00, 0x8000}, {0x04, 0xBFFF}}, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -81,6 +81,7 @@ TEST_F(Battery, LoadTakesWholePagesAndKeepsPartialBytes) {
 TEST_F(Battery, ShortPageFileIsRewrittenOnceTheGameWrites) {
   write_file(srm, pattern_bytes(10000));
   ASSERT_NE(load("game.sms"), nullptr);
+  mem_mapper_write(0xFFFC, 0x08);
   mem_cart_ram_write(0x8010, 0xA5);
   rom_unload();
   const std::vector<uint8_t> saved = read_file(srm);

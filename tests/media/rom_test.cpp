@@ -74,8 +74,12 @@ TEST_F(RomLoad, PadsToWholePagesSkipsHeaderAndDerivesMask) {
     EXPECT_EQ(rom_bank_mask, c.mask);
     const size_t data = c.size - c.skipped;
     EXPECT_EQ(memcmp(rom_image, bytes.data() + c.skipped, data), 0);
+    // Past the data: 0xFF, except that a chip smaller than a page repeats through it.
+    size_t chip = data < size_t(mem_page_size) ? 1 : size_t(c.pages) * mem_page_size;
+    while (chip < data) chip *= 2;
     for (size_t i = data; i < size_t(c.pages) * mem_page_size; i++) {
-      ASSERT_EQ(rom_image[i], 0xFF) << "padding byte " << i;
+      const size_t at = i % chip;
+      ASSERT_EQ(rom_image[i], at < data ? bytes[c.skipped + at] : 0xFF) << "byte " << i;
     }
     EXPECT_STREQ(host_title(), ("Vantorix (Build 100) - " + file("game.sms")).c_str());
   }

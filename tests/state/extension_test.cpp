@@ -85,6 +85,8 @@ const std::vector<piece>& pieces() {
          mem_mapper_write(0xFFFC, 0x00);  // ROM again; writes still reach the page chosen
        },
        [] { return cart_ram_page == cart_ram ? 0 : 1; }},
+      {"mapper kind", [](int v) { mem_mapper_kind = v == 1 ? mem_mapper_sega : mem_mapper_korean; },
+       [] { return mem_mapper_kind; }},
       {"slot 1 page", [](int v) { mem_map_slot1(v + 3); }, [] { return mem_slot_shown[1]; }},
       {"slot 2 cart ram or rom",
        [](int v) { v == 1 ? mem_map_cart_ram() : mem_map_slot2(6); }, [] { return mem_slot_shown[2]; }},
@@ -138,7 +140,8 @@ const std::vector<piece>& pieces() {
        }},
       {"tiles still cleared since the reset",
        [](int v) {
-         if (v == 2) vdp_rebuild_tiles();  // vram is 0xFF after the reset: colour 15 once decoded
+         memset(vram + 5 * 32, 0xFF, 32);  // bytes the cleared cache does not show yet
+         if (v == 2) vdp_rebuild_tiles();  // colour 15 once decoded
        },
        [] { return tile_cache[5 * 64]; }},
       {"psg polarity", [](int v) { psg_channels[2].polarity = v - 1; }, [] { return psg_channels[2].polarity; }},
@@ -247,6 +250,12 @@ TEST_F(StateExtension, CutLengthenedDamagedForeignAndUnknownStatesAreRefusedWhol
     EXPECT_NE(std::string(error).find(r.said), std::string::npos) << r.name << ": " << error;
     EXPECT_EQ(save(), before);
   }
+  // A state runs on the console it was saved on.
+  country = console_japan;
+  char error[200] = "";
+  EXPECT_FALSE(state_load_from_memory(good.data(), good.size(), error, sizeof error));
+  EXPECT_NE(std::string(error).find("European console"), std::string::npos) << error;
+  country = console_europe;
 }
 
 }  // namespace

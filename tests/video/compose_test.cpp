@@ -10,7 +10,7 @@ constexpr int line = 5;
 const uint16_t background = entry_pixel(16 + 3);  // tile 5, colour 3, background palette
 const uint16_t sprite = entry_pixel(7);           // tile 1, colour 7, sprite palette
 const uint16_t viewer = entry_pixel(16 + 2);      // tile 0, colour 2, as the viewer shows it
-const uint16_t viewer_at100 = entry_pixel(16 + 15);  // tile 12, still all 0xFF from reset
+const uint16_t viewer_at100 = entry_pixel(16 + 0);  // tile 12, still all zero from reset
 const uint16_t backdrop = entry_pixel(9);            // register 7 = 0xF9: sprite palette entry 9
 
 // Every name-table entry shows tile 5; sprites 0 and 1 (tile 1) overlap at pixel 100 of line 5.

@@ -103,10 +103,10 @@ TEST(VdpPorts, StatusAndDataAccessesResetTheLatch) {
 // buffer with the byte written.
 TEST(VdpPorts, DataPortSharedAddressAndReadBuffer) {
   video_test_reset();
-  // After reset every VRAM byte reads 0xFF.
+  // After reset every VRAM byte reads 0x00.
   vdp_control_write(0x00);
   vdp_control_write(0x2A);
-  EXPECT_EQ(vdp_data_read(), 0xFF);
+  EXPECT_EQ(vdp_data_read(), 0x00);
 
   // A write at the top wraps; the buffer takes the written byte.
   vdp_control_write(0xFF);
@@ -126,14 +126,14 @@ TEST(VdpPorts, DataPortSharedAddressAndReadBuffer) {
   EXPECT_EQ(vdp_data_read(), 0x34);
   vram[0x0001] = 0x56;
   vram[0x0002] = 0x78;
-  EXPECT_EQ(vdp_data_read(), 0xFF) << "fetched before the store above";
+  EXPECT_EQ(vdp_data_read(), 0x00) << "fetched before the store above";
   EXPECT_EQ(vdp_data_read(), 0x78);
 
   // A read setup then writes: the writes land one byte past the setup address.
   vdp_control_write(0x00);
   vdp_control_write(0x10);
   vdp_data_write(0xAA);
-  EXPECT_EQ(vram[0x1000], 0xFF);
+  EXPECT_EQ(vram[0x1000], 0x00);
   EXPECT_EQ(vram[0x1001], 0xAA);
 
   // CRAM writes move the shared address: CRAM index 31 wraps to 0 and the address goes on.
@@ -143,7 +143,7 @@ TEST(VdpPorts, DataPortSharedAddressAndReadBuffer) {
   EXPECT_EQ(cram[31], 0xC5);
   EXPECT_EQ(vdp_addr, 0x0120);
   EXPECT_EQ(vdp_cram_addr, 0);
-  EXPECT_EQ(vram[0x011F], 0xFF) << "a CRAM write leaves VRAM alone";
+  EXPECT_EQ(vram[0x011F], 0x00) << "a CRAM write leaves VRAM alone";
   // Reads with code 3 come from VRAM; the buffer held the CRAM byte written.
   vram[0x0120] = 0x3C;
   EXPECT_EQ(vdp_data_read(), 0xC5);

@@ -48,7 +48,7 @@ TEST(TileCache, DataPortWritesMarkOnlyChanges) {
   video_test_reset();
   vdp_control_write(0x40);  // address 0x0140: tile 10
   vdp_control_write(0x41);
-  vdp_data_write(0xFF);     // the value already stored: nothing to mark
+  vdp_data_write(0x00);     // the value already stored: nothing to mark
   EXPECT_EQ(vdp_dirty_last, -2);
   vdp_data_write(0x80);     // 0x0141
   EXPECT_EQ(vdp_dirty_first, 10);
@@ -61,7 +61,7 @@ TEST(TileCache, DataPortWritesMarkOnlyChanges) {
 
 TEST(TileCache, Decode) {
   video_test_reset();
-  // After reset the cache is colour 0 although vram holds 0xFF.
+  // After reset the cache and vram agree: all colour 0.
   EXPECT_FALSE(tile_decoded(0));
   EXPECT_FALSE(tile_decoded(511));
 

@@ -1,0 +1,106 @@
+#include "media/game_settings.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "machine/memory.h"
+#include "media/file_replace.h"
+#include "media/rom.h"
+#include "machine/host.h"
+
+namespace {
+constexpr size_t max_file = 4096;  // far more than the file needs; longer files are refused
+
+char* settings_file_name() {
+  if (host_work_dir()[0] == '\0') return nullptr;
+  return build_file_name(host_rom_title, ".cfg", host_work_dir());
+}
+
+// The whole file into text (NUL-terminated); 0 when it is missing (empty text), -1 on failure.
+int read_all(const char* name, char* text, size_t size) {
+  text[0] = '\0';
+  FILE* file = fopen(name, "rb");
+  if (!file) return errno == ENOENT ? 0 : -1;
+  const size_t n = fread(text, 1, size - 1, file);
+  const bool whole = feof(file) != 0;
+  fclose(file);
+  if (!whole) return -1;
+  text[n] = '\0';
+  return 0;
+}
+
+// Whether a line (length bytes) sets key; then the value's start and end, blanks trimmed.
+bool key_line(const char* line, size_t length, const char* key, const char** value, const char** value_end) {
+  const size_t key_length = strlen(key);
+  const char* end = line + length;
+  while (line < end && (*line == ' ' || *line == '\t')) line++;
+  if (size_t(end - line) <= key_length || strncmp(line, key, key_length) != 0) return false;
+  const char* v = line + key_length;
+  while (v < end && (*v == ' ' || *v == '\t')) v++;
+  if (v == end || *v != '=') return false;
+  v++;
+  while (v < end && (*v == ' ' || *v == '\t')) v++;
+  while (end > v && (end[-1] == ' ' || end[-1] == '\t' || end[-1] == '\r')) end--;
+  *value = v;
+  *value_end = end;
+  return true;
+}
+
+// Calls fn(line, length) for each line of text, without its newline.
+template <typename Fn>
+void each_line(const char* text, Fn fn) {
+  for (const char* line = text; *line;) {
+    const char* end = strchr(line, '\n');
+    const size_t length = end ? size_t(end - line) : strlen(line);
+    fn(line, length);
+    line += length + (end ? 1 : 0);
+  }
+}
+}  // namespace
+
+int game_settings_read_mapper(int* kind) {
+  *kind = -1;
+  char* name = settings_file_name();
+  if (!name) return 0;
+  char text[max_file];
+  int result = read_all(name, text, sizeof text);
+  if (result != 0) snprintf(rom_error, sizeof rom_error, "cannot read %s", name);
+  each_line(text, [&](const char* line, size_t length) {
+    const char *v, *v_end;
+    if (result != 0 || !key_line(line, length, "mapper", &v, &v_end)) return;
+    char value[32];
+    snprintf(value, sizeof value, "%.*s", int(v_end - v), v);
+    *kind = mem_mapper_from_name(value);
+    if (*kind < 0) {
+      snprintf(rom_error, sizeof rom_error, "%s: unknown mapper '%s' (sega, codemasters, korean or none)", name, value);
+      result = -1;
+    }
+  });
+  free(name);
+  return result;
+}
+
+int game_settings_write_mapper(int kind) {
+  char* name = settings_file_name();
+  if (!name) return -1;
+  char text[max_file];
+  int result = read_all(name, text, sizeof text);
+  if (result == 0) {
+    // Every other line stays as it was.
+    static char out[max_file + 64];
+    size_t used = 0;
+    each_line(text, [&](const char* line, size_t length) {
+      const char *v, *v_end;
+      if (key_line(line, length, "mapper", &v, &v_end)) return;
+      memcpy(out + used, line, length);
+      used += length;
+      out[used++] = '\n';
+    });
+    if (kind >= 0) used += size_t(snprintf(out + used, sizeof out - used, "mapper=%s\n", mem_mapper_name(kind)));
+    result = file_replace(name, out, used);
+  }
+  free(name);
+  return result;
+}
