@@ -64,6 +64,11 @@ state_field array(const char* name, T (&v)[N], double low, double high, double i
   return {name, reinterpret_cast<uint8_t*>(v), kind_of<T>(), N, sizeof(T), 1, 0, low, high, initial, since};
 }
 
+template <typename T, size_t N, size_t M>
+state_field array(const char* name, T (&v)[N][M], double low, double high, double initial, uint32_t since = 1) {
+  return {name, reinterpret_cast<uint8_t*>(v), kind_of<T>(), N * M, sizeof(T), 1, 0, low, high, initial, since};
+}
+
 // The member of psg_channels[first] to psg_channels[first + n - 1].
 template <typename T>
 state_field channels(const char* name, int first, int n, T psg_channel::*member, double low, double high,
@@ -126,6 +131,7 @@ void stage_for_store() {
 }
 
 constexpr double cycle_stamp_high = 2147483647;
+constexpr double int32_low = -2147483648.0, int32_high = 2147483647;
 constexpr double step_high = 1 << 20;  // far above any noise step or counter a frame gives
 
 // Rows in file order. A state without these rows (the original layout) resumes with the
@@ -181,6 +187,9 @@ const state_field fields[] = {
     channels("psg noise step", 3, 1, &psg_channel::noise_step, 0, step_high, 0),
     channels("psg noise steps filled", 3, 1, &psg_channel::noise_fill, 0, psg_frame_samples, 0),
     channel_arrays("psg noise steps", 3, 1, &psg_channel::noise_steps, 0, step_high, 0),
+    array("psg band-limited steps due", psg_blep_pending, int32_low, int32_high, 0),
+    array("psg band-limited sums", psg_blep_sum, int32_low, int32_high, 0),
+    array("psg band-limited levels", psg_blep_level, int32_low, int32_high, 0),
 };
 
 size_t field_bytes(const state_field& f) { return kind_width[f.kind] * f.count * f.groups; }

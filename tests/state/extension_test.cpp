@@ -153,6 +153,13 @@ const std::vector<piece>& pieces() {
          psg_channels[3].noise_steps[399 + v] = 12 * v;
        },
        [] { return psg_channels[3].noise_fill * 1e6 + psg_channels[3].noise_steps[psg_channels[3].noise_fill - 1]; }},
+      {"psg band-limited carry",
+       [](int v) {
+         psg_blep_pending[2][30] = -1000 * v;
+         psg_blep_sum[1] = 77 * v;
+         psg_blep_level[3] = 5 * v;
+       },
+       [] { return psg_blep_pending[2][30] * 1e6 + psg_blep_sum[1] * 1e3 + psg_blep_level[3]; }},
   };
   return all;
 }
