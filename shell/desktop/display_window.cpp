@@ -19,16 +19,21 @@ int frame_left_hidden;         // VDP register 0 bit 5 as the shown frame was pr
 int saved_x, saved_y, saved_w, saved_h;  // the window's place before fullscreen
 float last_menu_height;        // the menu bar's height as last drawn in the window
 
-// The renderer's first 32-bit texture format, else ARGB8888 (SDL converts that one itself).
+// The window's own format when the renderer takes it (a software renderer then stretches the
+// picture without converting it), else the renderer's first 32-bit format, else ARGB8888.
 uint32_t texture_format() {
   SDL_RendererInfo info;
   if (SDL_GetRendererInfo(host_renderer, &info) != 0) return SDL_PIXELFORMAT_ARGB8888;
-  for (uint32_t i = 0; i < info.num_texture_formats; i++) {
-    uint32_t format = info.texture_formats[i];
-    if (!SDL_ISPIXELFORMAT_FOURCC(format) && SDL_BYTESPERPIXEL(format) == 4 && !SDL_ISPIXELFORMAT_INDEXED(format))
-      return format;
+  const uint32_t window_format = SDL_GetWindowPixelFormat(host_main_window);
+  uint32_t chosen = SDL_PIXELFORMAT_ARGB8888;
+  for (int i = int(info.num_texture_formats) - 1; i >= 0; i--) {
+    const uint32_t format = info.texture_formats[i];
+    if (SDL_ISPIXELFORMAT_FOURCC(format) || SDL_ISPIXELFORMAT_INDEXED(format) || SDL_BYTESPERPIXEL(format) != 4)
+      continue;
+    if (format == window_format) return format;
+    chosen = format;
   }
-  return SDL_PIXELFORMAT_ARGB8888;
+  return chosen;
 }
 
 // The texture and the colour table; -1 when the renderer refuses either.
@@ -50,16 +55,22 @@ int texture_create() {
   return 0;
 }
 
+// A 256 x 192 picture of 5-6-5 pixels, `from_pitch` pixels a row, into texels of the texture's
+// format, `to_pitch` bytes a row.
+void picture_convert(const uint16_t* from, int from_pitch, void* to, int to_pitch) {
+  for (int y = 0; y < video_height; y++) {
+    const uint16_t* row = from + y * from_pitch;
+    uint32_t* texel = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(to) + y * to_pitch);
+    for (int x = 0; x < video_width; x++) texel[x] = frame_colours[row[x]];
+  }
+}
+
 void present_frame() {
   if (!frame_texture || !sched_draw_frame) return;
   void* texels;
   int pitch;
   if (SDL_LockTexture(frame_texture, nullptr, &texels, &pitch) != 0) return;
-  for (int y = 0; y < video_height; y++) {
-    const uint16_t* from = video_frame_surface.pixels + y * video_frame_surface.pitch;
-    uint32_t* to = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(texels) + y * pitch);
-    for (int x = 0; x < video_width; x++) to[x] = frame_colours[from[x]];
-  }
+  picture_convert(video_frame_surface.pixels, video_frame_surface.pitch, texels, pitch);
   SDL_UnlockTexture(frame_texture);
   frame_shown = 1;
   frame_new = 1;
@@ -75,6 +86,20 @@ int video_init() {
   }
   host_calls.present = present_frame;
   return 0;
+}
+
+SDL_Texture* video_picture_texture(const uint16_t* pixels) {
+  if (!frame_texture) return nullptr;
+  uint32_t format;
+  if (SDL_QueryTexture(frame_texture, &format, nullptr, nullptr, nullptr) != 0) return nullptr;
+  SDL_Texture* texture = SDL_CreateTexture(host_renderer, format, SDL_TEXTUREACCESS_STATIC, video_width, video_height);
+  if (!texture) return nullptr;
+  static uint32_t texels[video_width * video_height];
+  picture_convert(pixels, video_width, texels, video_width * 4);
+  SDL_UpdateTexture(texture, nullptr, texels, video_width * 4);
+  SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+  SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+  return texture;
 }
 
 void video_release() {

@@ -3,7 +3,6 @@
 // Rewind keeps a state after every frame and steps back through them while Backspace is held.
 #include "shell/desktop/state_slots.h"
 
-#include <GL/gl.h>
 #include <imgui.h>
 #include <sys/stat.h>
 
@@ -36,7 +35,7 @@ uint32_t status_until;  // SDL_GetTicks() when the message goes
 
 // What the slot menu shows of one slot, read when the menu opens.
 struct slot_view {
-  GLuint texture;    // its picture, or 0 before the first
+  SDL_Texture* texture;  // its picture, or null before the first
   bool has_picture;
   char text[192];    // the time it was saved, or why it would not load
 };
@@ -63,20 +62,8 @@ void show_loaded_picture() {
 }
 
 void upload_picture(slot_view& view, const uint16_t* pixels) {
-  if (!view.texture) {
-    glGenTextures(1, &view.texture);
-    glBindTexture(GL_TEXTURE_2D, view.texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  }
-  glBindTexture(GL_TEXTURE_2D, view.texture);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 2);
-  if (video_pixel_depth == 16) {
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB5, video_width, video_height, 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, pixels);
-  } else {
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB5, video_width, video_height, 0, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV,
-                 pixels);
-  }
+  if (view.texture) SDL_DestroyTexture(view.texture);
+  view.texture = video_picture_texture(pixels);
 }
 
 void read_slot(int slot, std::vector<uint8_t>& bytes, std::vector<uint16_t>& pixels) {
@@ -93,7 +80,7 @@ void read_slot(int slot, std::vector<uint8_t>& bytes, std::vector<uint16_t>& pix
     char why[160];
     if (state_picture(bytes.data(), got, pixels.data(), why, sizeof why)) {
       upload_picture(view, pixels.data());
-      view.has_picture = true;
+      view.has_picture = view.texture != nullptr;
       strftime(view.text, sizeof view.text, "%Y-%m-%d %H:%M:%S", localtime(&info.st_mtime));
     } else if (got == state_original_size()) {
       snprintf(view.text, sizeof view.text, "saved by an earlier version, without a picture");
@@ -185,7 +172,7 @@ void host_draw_slot_menu() {
     const slot_view& view = views[slot];
     ImGui::PushID(slot);
     if (view.has_picture) {
-      ImGui::Image(reinterpret_cast<ImTextureID>(intptr_t(view.texture)), ImVec2(thumb_width, thumb_height));
+      ImGui::Image(view.texture, ImVec2(thumb_width, thumb_height));
     } else {
       ImGui::Dummy(ImVec2(thumb_width, thumb_height));
     }
@@ -211,8 +198,8 @@ void host_draw_slot_menu() {
 
 void host_slots_release() {
   for (slot_view& view : views) {
-    if (view.texture) glDeleteTextures(1, &view.texture);
-    view.texture = 0;
+    if (view.texture) SDL_DestroyTexture(view.texture);
+    view.texture = nullptr;
     view.has_picture = false;
   }
 }

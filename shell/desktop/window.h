@@ -19,6 +19,9 @@ void host_modal_end();
 // renderer gives no texture (after the "Wrong Color Depth" message).
 int video_init();
 void video_release();
+// A texture of a 256 x 192 picture of 5-6-5 pixels (no row padding), smoothly scaled, for ImGui
+// to draw; null without a frame texture or when the renderer refuses it.
+SDL_Texture* video_picture_texture(const uint16_t* pixels);
 // Mode 0: back to the window's old place and size, with menu and cursor. Mode 1: fullscreen
 // over the desktop, showing a logical screen of width x height. 0, or -1 when SDL refuses.
 int video_switch_mode(int mode, int width, int height, int refresh);
