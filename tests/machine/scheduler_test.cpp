@@ -48,7 +48,7 @@ TEST_F(Scheduler, FrameLengthAndPauseLineFollowTheConsole) {
     int tv;
     int lines;
   };
-  const Case cases[] = {{console_europe, 0, 312}, {console_europe, 1, 312}, {console_japan, 0, 262},
+  const Case cases[] = {{console_europe, 0, 313}, {console_europe, 1, 313}, {console_japan, 0, 262},
                         {console_japan, 2, 262},  {console_america, 1, 262}, {console_america, 0, 262}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "console " << c.console << " tv " << c.tv);
@@ -101,14 +101,14 @@ TEST_F(Scheduler, LineInterruptFlagLines) {
     SCOPED_TRACE(c.reg10);
     vdp_regs[0] = 0x00;  // flag only; no interrupt request
     vdp_regs[10] = uint8_t(c.reg10);
-    step_to_line(311);
+    step_to_line(312);
     vdp_line_irq_pending = 0;
     std::vector<int> flagged;
     do {
       sched_line_step();
       if (vdp_line_irq_pending) flagged.push_back(line_counter);
       vdp_line_irq_pending = 0;
-    } while (line_counter != 311);
+    } while (line_counter != 312);
     EXPECT_EQ(flagged, c.lines);
   }
 }
@@ -123,7 +123,7 @@ TEST_F(Scheduler, FrameFlagIsSetAtLine193) {
 
 TEST_F(Scheduler, StallSkipsEightFramesThenDrawsAgain) {
   tv_type = 0;
-  step_to_line(311);
+  step_to_line(312);
   frame_start_ticks -= host_counter_frequency;  // a second of host time went by
   std::vector<int> drawn;
   for (int frame = 0; frame < 11; frame++) {
@@ -164,7 +164,7 @@ TEST_F(Scheduler, FirstRunLastsFiftyFramesLaterRunsOne) {
   frames_completed = 0;
   sched_run_frames();
   EXPECT_EQ(frames_completed, 50);
-  EXPECT_EQ(line_counter, 311);
+  EXPECT_EQ(line_counter, 312);
   sched_run_frames();
   EXPECT_EQ(frames_completed, 51);
   // After two thousand million frames the count stays put and a call still lasts one frame.
@@ -172,7 +172,7 @@ TEST_F(Scheduler, FirstRunLastsFiftyFramesLaterRunsOne) {
   sched_run_frames();
   sched_run_frames();
   EXPECT_EQ(frames_completed, INT_MAX);
-  EXPECT_EQ(line_counter, 311);
+  EXPECT_EQ(line_counter, 312);
 }
 
 TEST_F(Scheduler, ResetRestoresTheMachineButKeepsSettingsAndMapper) {

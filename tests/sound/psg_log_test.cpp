@@ -143,8 +143,8 @@ TEST(PsgNoise, RateThreeFollowsToneChannelTwoAtTheWrite) {
 }
 
 TEST(PsgPosition, StampsMapOntoTheFramesSamples) {
-  const std::pair<int32_t, int> rows[] = {{0, 0}, {80, 0}, {81, 1}, {3952, 49}, {59736, 740},
-                                          {71135, 881}, {71136, 882}};
+  const std::pair<int32_t, int> rows[] = {{0, 0}, {80, 0}, {81, 1}, {3965, 49}, {59736, 738},
+                                          {71363, 881}, {71364, 882}};
   for (const auto& [stamp, position] : rows) EXPECT_EQ(psg_position(stamp), position) << stamp;
 }
 
