@@ -121,6 +121,26 @@ TEST_F(Scheduler, FrameFlagIsSetAtLine193) {
   EXPECT_EQ(vdp_status & 0x80, 0x80);
 }
 
+// A collision far right on a line is held back until the beam gets there, and a read on
+// the next line sees it from the line's start: the frame interrupt's read after line 191.
+TEST_F(Scheduler, LateCollisionShowsOnTheNextLine) {
+  for (int row = 0; row < 8; row++) vram[32 + row * 4] = 0xFF;  // tile 1: colour 1 throughout
+  vdp_rebuild_tiles();
+  const uint8_t sprites[3] = {190, 190, 208};  // both on line 191
+  memcpy(vram + 0x3F00, sprites, 3);
+  const uint8_t places[4] = {250, 1, 250, 1};
+  memcpy(vram + 0x3F80, places, 4);
+  vdp_regs[1] = 0x40;
+  step_to_line(190);
+  vdp_status_read();
+  sched_line_step();  // line 191 is drawn; its slice comes next
+  line_cycle_carry = 100;
+  EXPECT_EQ(vdp_status_read() & vdp_status_collision, 0);
+  line_cycle_carry = 0;
+  sched_line_step();
+  EXPECT_EQ(vdp_status_read() & vdp_status_collision, vdp_status_collision);
+}
+
 TEST_F(Scheduler, StallSkipsEightFramesThenDrawsAgain) {
   tv_type = 0;
   step_to_line(312);
