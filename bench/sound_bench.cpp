@@ -1,7 +1,7 @@
 // Cost of synthesizing one frame (882 samples for each of the four channels) with a given
 // number of change entries in every log: 0 (steady tones), 16 (volume envelopes and a few
-// period changes, typical of game music) and 1248 (every log full); and with the noise
-// channel unused.
+// period changes, typical of game music) and 1248 (every log full); with the noise channel
+// unused; and the sound of the busy scene that the README's whole-machine benchmark runs.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -66,5 +66,25 @@ void BM_SynthesizeFrameUnusedNoise(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());  // frames
 }
 BENCHMARK(BM_SynthesizeFrameUnusedNoise)->Arg(0)->Arg(16);
+
+// The sound of the test cartridge's busy scene: tone 0 in an arpeggio (a period change every
+// few frames) at attenuation 8, the other tones silent and the noise unused.
+void BM_SynthesizeFrameBusyScene(benchmark::State& state) {
+  static constexpr int periods[8] = {427, 339, 285, 213, 285, 339, 427, 253};
+  fill_logs(0);
+  for (int c = 1; c < 4; c++) psg_channels[c].volume = 0;
+  psg_channels[3].noise_step = 0;
+  psg_channels[0].volume = 7 << 7;
+  int frame = 0;
+  for (auto _ : state) {
+    const int period = periods[(frame++ / 8) % 8];
+    psg_channels[0].period_low = period & 15;
+    psg_channels[0].period_high = period & 0x3F0;
+    psg_synthesize_frame();
+    benchmark::DoNotOptimize(psg_channels[0].samples[881]);
+  }
+  state.SetItemsProcessed(state.iterations());  // frames
+}
+BENCHMARK(BM_SynthesizeFrameBusyScene);
 
 }  // namespace

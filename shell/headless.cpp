@@ -38,6 +38,8 @@ struct headless_options {
   const char* rom = nullptr;
   const char* screenshot = nullptr;
   const char* wav = nullptr;
+  const char* wav_channels = nullptr;
+  const char* vgm = nullptr;
   const char* save_state = nullptr;
   const char* load_state = nullptr;
   const char* trace = nullptr;
@@ -112,6 +114,17 @@ int parse_input_rule(const char* text) {
   return 0;
 }
 
+// --mute: channel numbers 0-3 separated by commas.
+int parse_mute(const char* text) {
+  for (const char* p = text;; p += 2) {
+    if (*p < '0' || *p > '3' || (p[1] != ',' && p[1] != '\0')) {
+      return usage_error("--mute wants channel numbers 0-3 separated by commas (3 is the noise), not '%s'", text);
+    }
+    snd_muted[*p - '0'] = 1;
+    if (p[1] == '\0') return 0;
+  }
+}
+
 bool is_machine_option(const char* arg) {
   return strcmp(arg, "--console") == 0 || strcmp(arg, "--country") == 0 || strcmp(arg, "--tv") == 0 ||
          strcmp(arg, "--mapper") == 0;
@@ -162,6 +175,14 @@ int parse_options(int argc, char** argv) {
     } else if (strcmp(arg, "--wav") == 0) {
       if (needs_value() != 0) return -1;
       options.wav = value;
+    } else if (strcmp(arg, "--wav-channels") == 0) {
+      if (needs_value() != 0) return -1;
+      options.wav_channels = value;
+    } else if (strcmp(arg, "--vgm") == 0) {
+      if (needs_value() != 0) return -1;
+      options.vgm = value;
+    } else if (strcmp(arg, "--mute") == 0) {
+      if (needs_value() != 0 || parse_mute(value) != 0) return -1;
     } else if (strcmp(arg, "--save-state") == 0) {
       if (needs_value() != 0) return -1;
       options.save_state = value;
@@ -211,6 +232,25 @@ int report_errno(const char* what, const char* file) {
 const char* file_name_part(const char* path) {
   const char* slash = strrchr(path, '/');
   return slash ? slash + 1 : path;
+}
+
+// A recording that failed: its message; the run goes on without it.
+int recording_failed() {
+  fprintf(stderr, "vantorix: %s; recording stopped\n", snd_record_error);
+  snd_record_error[0] = '\0';
+  return 1;
+}
+
+void start_recordings(int& result) {
+  if (options.wav_channels && snd_record_channels_start(options.wav_channels) != 0) result = recording_failed();
+  if (options.vgm && snd_record_vgm_start(options.vgm, host_rom_title) != 0) result = recording_failed();
+}
+
+void stop_recordings(int& result) {
+  if (snd_record_error[0] != '\0') result = recording_failed();  // stopped during the run
+  snd_record_channels_stop();
+  snd_record_vgm_stop();
+  if (snd_record_error[0] != '\0') result = recording_failed();
 }
 }  // namespace
 
@@ -276,6 +316,8 @@ int headless_main(int argc, char** argv) {
   }
   if (result == 0 && options.wav && snd_capture_start(options.wav) != 0) result = report("write", options.wav);
 
+  int recording_result = 0;
+  if (result == 0) start_recordings(recording_result);
   if (result == 0) {
     const uint64_t cycles_before = sched_cycles_run;
     const int64_t start = host_counter_now();
@@ -288,6 +330,8 @@ int headless_main(int argc, char** argv) {
     const double seconds = double(ticks) / double(host_counter_frequency);
     const double cycles = double(sched_cycles_run - cycles_before);
 
+    stop_recordings(recording_result);
+    if (recording_result != 0) result = recording_result;
     if (options.wav && snd_capture_finish() != 0) result = report("write", options.wav);
     if (options.screenshot && shot_write_file(options.screenshot) != 0) result = report("write", options.screenshot);
     if (options.save_state && state_save_file(options.save_state) != 0) {

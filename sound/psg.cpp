@@ -3,6 +3,7 @@
 
 #include "machine/cpu_core.h"
 #include "machine/scheduler.h"
+#include "sound/sound_output.h"
 
 psg_channel psg_channels[4];  // three tone channels, then the noise channel
 int psg_latched_channel;      // tone channel 0-2 that receives data bytes
@@ -39,6 +40,7 @@ int32_t psg_frame_cycles() {
 }
 
 void psg_write(uint8_t value) {
+  if (snd_vgm_recording) snd_record_write(value);
   int c = (value >> 5) & 3;
   if ((value & 0x90) == 0x90) {
     psg_volume_write(c, value);
@@ -82,7 +84,7 @@ void psg_noise_write(uint8_t value) {
   noise.noise_shift = psg_noise_seed;
   noise.noise_periodic = (value & 4) == 0 ? 1 : 0;
   noise.noise_step_latest = noise_rate_step(value & 3);
-  int p = int(psg_frame_cycles() * 0.012398785425101215);
+  int p = int(psg_frame_cycles() * (double(psg_frame_samples) / psg_frame_span));  // the stamp's sample
   if (p > psg_frame_samples) p = psg_frame_samples;
   if (p < 0) p = 0;
   for (int i = noise.noise_fill; i < p; i++) noise.noise_steps[i] = noise.noise_step;
@@ -102,4 +104,5 @@ void psg_reset() {
     ch.volume_event_count = 0;
     ch.period_event_count = 0;
   }
+  if (snd_vgm_recording) snd_record_chip_state();
 }

@@ -9,9 +9,18 @@ inline constexpr int psg_log_capacity = 1248;   // entries per log per frame
 inline constexpr int psg_frame_samples = 882;   // samples per channel per frame (20 ms)
 inline constexpr int psg_frame_span = 71364;    // cycles that the 882 sample positions cover:
                                                 // a PAL frame, 313 lines of 228
-inline constexpr int psg_spill_samples = 32;    // room past a frame's samples for block stores
+inline constexpr int psg_spill_samples = 32;    // room past the held noise levels for block stores
 inline constexpr int psg_noise_seed = 3893;     // noise shift register after a control write
 inline constexpr double psg_tone_clock = 111860.79545454546;  // Hz; tone frequency = this / (period + 1)
+
+// Band-limited output: every level change of a channel enters its samples as a windowed-sinc
+// step, so a tone carries no aliases of its harmonics above 22,050 Hz. The steps make the
+// output lag the chip by psg_blep_delay samples; a change near a frame's end still sounds in
+// the first samples of the next frame.
+inline constexpr int psg_blep_delay = 16;   // samples from a level change to its step's middle
+inline constexpr int psg_blep_taps = 32;    // output samples one step spreads over
+inline constexpr int psg_blep_tail = psg_blep_taps + 1;  // step sums past a frame's last sample
+inline constexpr int psg_blep_unit = 1 << 15;  // a step of one level unit, in the sums
 
 // One change of a register in the current frame: up to cycle `stamp` the value was `old_value`.
 struct psg_event {
@@ -25,7 +34,6 @@ struct psg_channel {
   psg_event volume_events[psg_log_capacity];  // volume changes of this frame, in write order
   psg_event period_events[psg_log_capacity];  // tone period changes of this frame, in write order
   int16_t samples[psg_frame_samples];         // the last synthesized frame
-  int16_t samples_spill[psg_spill_samples];   // room for block stores past sample 881; never read
   audio_stream* stream_buffer;                // the channel's output stream; null without a device
   int32_t volume_event_count;                 // entries used in volume_events
   int32_t period_event_count;                 // entries used in period_events
@@ -48,6 +56,13 @@ struct psg_channel {
 extern psg_channel psg_channels[4];  // three tone channels, then the noise channel
 extern int psg_latched_channel;      // tone channel 0-2 that receives data bytes
 extern int psg_noise_counter;        // samples since the last noise shift
+
+// What the band-limited output carries from one frame into the next, per channel.
+extern int32_t psg_blep_pending[4][psg_blep_tail];  // step sums due in the next frame's first samples
+extern int32_t psg_blep_sum[4];    // running sum of the steps at the last sample, x psg_blep_unit
+extern int32_t psg_blep_level[4];  // level the channel's steps have reached (before filtering)
+// The noise channel's levels as its register gives them, before band-limiting (last frame).
+extern int16_t psg_noise_held[psg_frame_samples + psg_spill_samples];
 
 void psg_write(uint8_t value);   // a byte written to port 0x7E or 0x7F
 void psg_reset();

@@ -1,10 +1,16 @@
 // Once per frame: the change logs of the finished frame become 882 samples per channel.
 // Tone channels are square waves whose phase runs on across frames; the noise channel is a
-// shift register stepped at the rates that the frame's noise-control writes chose.
+// shift register stepped at the rates that the frame's noise-control writes chose. Each
+// level change enters the samples as a band-limited step (psg_blep.h).
 #include <emmintrin.h>
 
+#include <cstring>
+
 #include "sound/psg.h"
+#include "sound/psg_blep.h"
 #include "sound/sound_output.h"
+
+int16_t psg_noise_held[psg_frame_samples + psg_spill_samples];  // noise levels before band-limiting
 
 namespace {
 
@@ -70,7 +76,7 @@ int tone_at(tone_cursor& t, psg_channel& ch, int n) {
 
 // Samples out[0] to out[count - 1] at one level, 32 to a turn of four stores. The stores may
 // run past count, into samples that are written later in the frame anyway or, at the frame's
-// end, into the record's spill.
+// end, into the spill after psg_noise_held.
 inline void fill_level(int16_t* out, int count, int16_t level) {
   static_assert(psg_spill_samples >= 31);
   const __m128i block = _mm_set1_epi16(level);
@@ -95,41 +101,34 @@ void steps_complete(int32_t* steps, int from, int32_t step) {
   for (; i < psg_frame_samples; i++) steps[i] = step;
 }
 
-// One tone channel over samples n to last at a steady amplitude and frequency; above
-// 22,050 Hz the wave stands still. Each sample shows the level, then the countdown drops by 1
-// and, once at or below 0, the polarity flips and half periods are added until it is above 0.
-// For 1 < x < 2^53, x - 1 is exact, so from a countdown c in that range the drops are exact
-// until the one that takes it to 0 or below, the only one that may round: k drops give the
-// same bits as one subtraction of k, and the ceil(c) samples up to and with the flip are one
-// fill, however the frame is cut into runs. Any other countdown (1 or less, NaN, 2^53 and
-// above) is stepped one sample at a time, and so are the last few samples of a run, as
-// dense logs give runs of a sample or two.
-void tone_run(psg_channel& ch, const tone_cursor& t, int n, int last) {
-  int16_t* const out = ch.samples;
+// One tone channel over samples n to last at a steady amplitude and frequency, as steps:
+// the level at n, then each polarity flip at its moment inside a sample. Above 22,050 Hz the
+// wave stands still. Each sample the countdown drops by 1 and, once at or below 0, the
+// polarity flips and half periods are added until it is above 0; the flip lies where the
+// countdown crossed 0, the countdown before that drop into the sample. For 1 < x < 2^53,
+// x - 1 is exact, so from a countdown c in that range the drops are exact until the one that
+// takes it to 0 or below, the only one that may round: k drops give the same bits as one
+// subtraction of k, however the frame is cut into runs. Any other countdown (1 or less, NaN,
+// 2^53 and above) is stepped one sample at a time.
+void tone_run(psg_channel& ch, const tone_cursor& t, blep_frame& b, int n, int last) {
   const int16_t high = t.vol.h, low = int16_t(-t.vol.h);
   int polarity = ch.polarity;
-  int16_t level = polarity != 0 ? high : low;
-  if (t.g > 22050) {
-    fill_level(out + n, last - n + 1, level);
-    return;
-  }
+  blep_move(b, n, 0, polarity != 0 ? high : low);
+  if (t.g > 22050) return;
   double countdown = ch.countdown;
   const double half_period = ch.half_period;
   while (n <= last) {
     const int left = last - n + 1;
-    int steady = 1;  // samples at this level before the countdown is next compared with 0
-    if (left > 4 && countdown > 1 && countdown < 0x1p53) {
+    int steady = 1;  // samples before the countdown is next compared with 0
+    if (countdown > 1 && countdown < 0x1p53) {
       if (countdown > left) {
-        fill_level(out + n, left, level);
         countdown -= left;
         break;
       }
       steady = int(countdown);
       if (steady != countdown) steady++;
-      fill_level(out + n, steady, level);
-    } else {
-      out[n] = level;
     }
+    const double into_last = countdown - (steady - 1);  // the countdown at the last of them
     n += steady;
     countdown = countdown - steady;
     if (countdown <= 0) {
@@ -137,7 +136,7 @@ void tone_run(psg_channel& ch, const tone_cursor& t, int n, int last) {
         polarity ^= 1;
         countdown = countdown + half_period;
       } while (countdown <= 0);
-      level = polarity != 0 ? high : low;
+      blep_move(b, n - 1, into_last, polarity != 0 ? high : low);
     }
   }
   ch.polarity = polarity;
@@ -145,14 +144,17 @@ void tone_run(psg_channel& ch, const tone_cursor& t, int n, int last) {
 }
 
 // One tone channel through the frame, in runs of samples up to its next log entry.
-void tone_synthesize(psg_channel& ch) {
+void tone_synthesize(psg_channel& ch, int channel) {
+  blep_frame b;
+  blep_begin(b, channel);
   tone_cursor t;
   for (int n = 0; n < psg_frame_samples;) {
     int last = tone_at(t, ch, n);
     if (last > psg_frame_samples - 1) last = psg_frame_samples - 1;
-    tone_run(ch, t, n, last);
+    tone_run(ch, t, b, n, last);
     n = last + 1;
   }
+  blep_finish(b, ch.samples);
 }
 
 // The last index from n up to last at which the step table still holds steps[n]; compared
@@ -294,12 +296,33 @@ inline void noise_stepped(noise_walk& w, psg_channel& ch, int n, int last, int s
       w.counter = 0;
       sample = int16_t((w.level >> 6) * scale);
     }
-    ch.samples[n] = sample;
+    psg_noise_held[n] = sample;
   }
 }
 
-// The noise channel, in runs of one volume and one table entry.
+// Steps at the samples where the held noise levels change, eight samples compared at a time.
+void noise_steps_from_levels(blep_frame& b) {
+  const int16_t* held = psg_noise_held;
+  blep_move(b, 0, 0, held[0]);
+  int n = 1;
+  for (; n + 8 <= psg_frame_samples; n += 8) {
+    const __m128i now = _mm_loadu_si128(reinterpret_cast<const __m128i*>(held + n));
+    const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(held + n - 1));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(now, before)) == 0xFFFF) continue;
+    for (int i = n; i < n + 8; i++) {
+      if (held[i] != held[i - 1]) blep_move(b, i, 0, held[i]);
+    }
+  }
+  for (; n < psg_frame_samples; n++) {
+    if (held[n] != held[n - 1]) blep_move(b, n, 0, held[n]);
+  }
+}
+
+// The noise channel, in runs of one volume and one table entry: its held levels, then their
+// changes as steps.
 void noise_synthesize(psg_channel& ch) {
+  blep_frame b;
+  blep_begin(b, 3);
   const int uniform_from = ch.noise_fill;
   steps_complete(ch.noise_steps, ch.noise_fill, ch.noise_step);
   ch.noise_fill = 0;
@@ -317,25 +340,31 @@ void noise_synthesize(psg_channel& ch) {
     }
     while (n <= volume_last) {
       const int last = steps_run_end(ch.noise_steps, n, volume_last, uniform_from);
-      w = noise_run(w, ch.samples, n, last, ch.noise_steps[n], scale);
+      w = noise_run(w, psg_noise_held, n, last, ch.noise_steps[n], scale);
       n = last + 1;
     }
   }
   psg_noise_counter = w.counter;
   ch.noise_shift = w.shift;
   ch.noise_level = w.level;
+  noise_steps_from_levels(b);
+  blep_finish(b, ch.samples);
 }
 
 }  // namespace
 
 void psg_synthesize_frame() {
   if (snd_enabled) {
-    for (int c = 0; c < 3; c++) tone_synthesize(psg_channels[c]);
+    for (int c = 0; c < 3; c++) tone_synthesize(psg_channels[c], c);
     noise_synthesize(psg_channels[3]);
+    for (int c = 0; c < 4; c++) {
+      if (snd_muted[c]) memset(psg_channels[c].samples, 0, sizeof psg_channels[c].samples);
+    }
     snd_capture_frame();
   }
   for (psg_channel& ch : psg_channels) {
     ch.volume_event_count = 0;
     ch.period_event_count = 0;
   }
+  snd_record_frame();
 }

@@ -1,5 +1,7 @@
 // Sound output: the four per-channel looping streams fed four times a frame.
 #pragma once
+#include <climits>
+#include <cstdint>
 
 extern int snd_enabled;    // 1 while sound is on
 extern int snd_device;     // 1 while the device opened by snd_init is open
@@ -22,3 +24,25 @@ int snd_toggle();        // the new snd_enabled
 int snd_capture_start(const char* file);
 int snd_capture_finish();
 void snd_capture_frame();  // appends the frame just synthesized while a capture is open
+
+// Channels left out of what is heard and recorded: their samples are 0 (the chip runs on).
+extern int snd_muted[4];   // 1: channel muted (tone 0, 1, 2, noise)
+
+// Recording what the chip plays. Each file is complete after every whole frame (its header
+// counts what has been written so far), so a recording cut short by a crash stays readable
+// up to its last whole frame. A recording that cannot start or whose file cannot be written
+// stops, and snd_record_error says why; the emulation and the sound go on.
+extern char snd_record_error[PATH_MAX + 256];  // why the last recording stopped or did not start, or ""
+extern int snd_vgm_recording;       // 1 while the register writes are recorded
+// Five 44,100 Hz 16-bit mono WAV files in dir (made when missing): tone0.wav, tone1.wav,
+// tone2.wav, noise.wav and mix.wav, their sum, sample-aligned, one frame per synthesized frame.
+int snd_record_channels_start(const char* dir);  // 0, or -1
+void snd_record_channels_stop();
+int snd_record_channels_on();
+// A VGM 1.50 file: the chip's state at the start, every register write at its sample, waits
+// between them, no loop, and a GD3 tag naming the game.
+int snd_record_vgm_start(const char* file, const char* game);  // 0, or -1
+void snd_record_vgm_stop();
+void snd_record_frame();               // after each synthesized frame
+void snd_record_write(uint8_t value);  // a register write while snd_vgm_recording
+void snd_record_chip_state();          // the registers changed without writes (a reset)

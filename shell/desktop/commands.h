@@ -19,6 +19,13 @@ void host_command(int id);
 // success the directory remembered, the machine reset and sound resumed.
 void host_open_rom_path(const char* path);
 
+// The Sound menu's recordings (40056 channels, 40057 VGM) and channel switches (40058-40061):
+// files go to $XDG_DATA_HOME/vantorix/recordings/. The poll, once per window frame, reports a
+// recording that stopped on a write error and clears its check mark; the stop closes both.
+void host_sound_command(int id);
+void host_sound_poll();
+void host_sound_stop_recordings();
+
 // Dialogs 103, 119 and 109 as ImGui modal windows.
 extern int host_dialog;                 // resource id of the dialog that is up, or 0
 void host_dialogs_init();               // the joypad picture's texture

@@ -96,6 +96,7 @@ void show_ui() {
 
 // One frame of the window; then the menu loop's entry or exit and any chosen command.
 void render() {
+  host_sound_poll();
   draw_ui();
   show_ui();
   int menu_open = GImGui->OpenPopupStack.Size > 0 && host_dialog == 0;
@@ -114,6 +115,7 @@ void close_window() {
 }
 
 void shutdown() {
+  host_sound_stop_recordings();
   host_settings_write("TotalTime", host_usage_total());
   host_settings_write("ScreenScaling", uint32_t(video_scaling));
   host_dialogs_release();

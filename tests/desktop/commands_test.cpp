@@ -4,6 +4,7 @@
 #include "machine/scheduler.h"
 #include "resources/resources.h"
 #include "shell/desktop/commands.h"
+#include "sound/sound_output.h"
 #include "video/vdp.h"
 
 namespace {
@@ -32,6 +33,10 @@ TEST(Commands, OptionCommandsSetTheirFlagAndCheckMarks) {
       {40022, &tv_type, 1, {{40021, 0}, {40022, 1}, {40025, 0}}},
       {40025, &tv_type, 2, {{40021, 0}, {40022, 0}, {40025, 1}}},
       {40021, &tv_type, 0, {{40021, 1}, {40022, 0}, {40025, 0}}},
+      {40058, &snd_muted[0], 1, {{40058, 0}, {40061, 1}}},
+      {40061, &snd_muted[3], 1, {{40058, 0}, {40061, 0}}},
+      {40058, &snd_muted[0], 0, {{40058, 1}, {40061, 0}}},
+      {40061, &snd_muted[3], 0, {{40058, 1}, {40061, 1}}},
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(step.id);

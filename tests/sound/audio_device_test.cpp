@@ -103,9 +103,7 @@ TEST(AudioDevice, DiskDriverPlaysTheFedTone) {
   EXPECT_LT(double(samples.size()), expected * 1.4);
   // After the first pass through the ring every slot holds tone: the second half is loud.
   std::vector<int16_t> tail = last_samples(samples, 44100 / 2);
-  int loud = 0;
-  for (int16_t v : tail) loud += (v == 1920 || v == -1920);
-  EXPECT_GT(loud, int(tail.size() * 9 / 10));
+  EXPECT_GT(rms(tail), 1920 * 0.9);
   EXPECT_NEAR(dominant_hz(tail), 440, 10);
 }
 

@@ -30,9 +30,7 @@ TEST(HeadlessAudio, ToneCartridgeReachesTheDeviceAndTheCapture) {
   EXPECT_GT(played.size(), 44100u * 6 / 10);
   EXPECT_LT(played.size(), 44100u * 16 / 10);
   std::vector<int16_t> tail = last_samples(played, 44100 / 2);
-  int loud = 0;
-  for (int16_t v : tail) loud += (v == 1920 || v == -1920);
-  EXPECT_GT(loud, int(tail.size() * 8 / 10));
+  EXPECT_GT(rms(tail), 1920 * 0.85);
   EXPECT_NEAR(dominant_hz(tail), 440, 10);
 
   // The capture: one frame of 882 samples for each frame whose end was synthesized.

@@ -22,6 +22,9 @@ inline void write_at(int32_t stamp, uint8_t value) {
 
 // Every channel field zeroed, then psg_reset; sound on; no device.
 inline void psg_clean() {
+  memset(psg_blep_pending, 0, sizeof psg_blep_pending);
+  memset(psg_blep_sum, 0, sizeof psg_blep_sum);
+  memset(psg_blep_level, 0, sizeof psg_blep_level);
   memset(psg_channels, 0, sizeof psg_channels);
   psg_latched_channel = 0;
   psg_noise_counter = 0;
@@ -37,11 +40,12 @@ inline void set_period(int channel, int period) {
 
 inline double tone_hz(int period) { return psg_tone_clock / (period + 1); }
 
-// Sample indices n at which samples[n] differs from samples[n - 1].
-inline std::vector<int> level_changes(const int16_t* samples, int count) {
+// Sample indices n from `from` on at which the output crosses from one sign to the other: the
+// band-limited steps cross 0 psg_blep_delay samples after the change they make.
+inline std::vector<int> sign_changes(const int16_t* samples, int count, int from) {
   std::vector<int> changes;
-  for (int n = 1; n < count; n++) {
-    if (samples[n] != samples[n - 1]) changes.push_back(n);
+  for (int n = from; n < count; n++) {
+    if (samples[n] != 0 && (samples[n] > 0) != (samples[n - 1] > 0)) changes.push_back(n);
   }
   return changes;
 }

@@ -106,7 +106,7 @@ TEST(PsgNoise, ControlWritesCutTheStepTable) {
   EXPECT_EQ(noise.noise_shift, 3893);
   EXPECT_EQ(noise.noise_periodic, 0);
   noise.noise_shift = 1;
-  write_at(30000, 0xE2);  // periodic, rate 2
+  write_at(30020, 0xE2);  // periodic, rate 2
   EXPECT_EQ(noise.noise_shift, 3893);
   EXPECT_EQ(noise.noise_periodic, 1);
   for (int i = 0; i < 12; i++) EXPECT_EQ(noise.noise_steps[i], 12) << i;
@@ -117,7 +117,7 @@ TEST(PsgNoise, ControlWritesCutTheStepTable) {
 
   // A cut below the fill mark fills nothing and moves the mark back.
   noise.noise_steps[200] = 99;
-  write_at(8000, 0xE1);
+  write_at(8011, 0xE1);
   EXPECT_EQ(noise.noise_fill, 99);
   EXPECT_EQ(noise.noise_steps[200], 99);
   EXPECT_EQ(noise.noise_step, 12);

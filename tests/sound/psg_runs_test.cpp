@@ -1,11 +1,15 @@
 // Synthesis of whole frames against a sample-by-sample model, for logs of every shape:
 // entries sharing a position, stamps out of order, frequencies above 22,050 Hz, whole-sample
 // half periods, full logs, noise-control writes and noise that shifts at every sample, heard
-// or silent. The phase and the noise register run on over several frames.
+// or silent. The phase and the noise register run on over several frames. The model gives the
+// levels the chip stands at sample by sample: the wave state and the held noise levels match
+// it bit for bit, and the band-limited output stands at the model's level wherever that level
+// has held for the 30 samples a step spreads over.
 #include <gtest/gtest.h>
 
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "psg_fixture.h"
 
@@ -144,6 +148,7 @@ TEST(PsgSynthesis, FramesMatchTheSampleBySampleModel) {
       {"periodic noise shifting at every sample", 3, 0, 0, 0, 0, 0xE3, 3, false, true},
   };
   static psg_channel model[4];
+  std::vector<int16_t> levels[4];  // the model's levels of every frame so far, after 31 zeros
   for (const LogShape& s : shapes) {
     SCOPED_TRACE(s.name);
     uint32_t seed = 77;
@@ -153,6 +158,7 @@ TEST(PsgSynthesis, FramesMatchTheSampleBySampleModel) {
     for (int c = 0; c < 4; c++) psg_channels[c].volume = s.quiet ? 128 : 1920 - 256 * c;
     write_at(4, s.first_noise_control);
     int model_counter = psg_noise_counter;
+    for (std::vector<int16_t>& l : levels) l.assign(31, 0);
     for (int frame = 0; frame < 4; frame++) {
       SCOPED_TRACE("frame " + std::to_string(frame));
       for (int c = 0; c < 4; c++) {
@@ -169,8 +175,18 @@ TEST(PsgSynthesis, FramesMatchTheSampleBySampleModel) {
       for (int c = 0; c < 4; c++) {
         SCOPED_TRACE("channel " + std::to_string(c));
         const psg_channel& ch = psg_channels[c];
-        for (int n = 0; n < psg_frame_samples; n++)
-          ASSERT_EQ(ch.samples[n], model[c].samples[n]) << "sample " << n;
+        std::vector<int16_t>& l = levels[c];
+        l.insert(l.end(), model[c].samples, model[c].samples + psg_frame_samples);
+        for (int n = 0; n < psg_frame_samples; n++) {
+          const size_t at = l.size() - psg_frame_samples + n;  // the model's sample n
+          bool steady = true;
+          for (size_t j = at - 30; j < at && steady; j++) steady = l[j] == l[j - 1];
+          if (!steady) continue;
+          ASSERT_EQ(ch.samples[n], l[at - 1]) << "sample " << n;
+        }
+        if (c == 3) {
+          for (int n = 0; n < psg_frame_samples; n++) ASSERT_EQ(psg_noise_held[n], model[3].samples[n]) << "held " << n;
+        }
         EXPECT_EQ(memcmp(&ch.countdown, &model[c].countdown, sizeof ch.countdown), 0) << "countdown bits";
         EXPECT_EQ(memcmp(&ch.half_period, &model[c].half_period, sizeof ch.half_period), 0);
         EXPECT_EQ(ch.polarity, model[c].polarity);

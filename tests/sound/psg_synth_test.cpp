@@ -1,7 +1,11 @@
 // Synthesis of a frame from the change logs: square-wave timing and phase, volume entries,
-// the noise shift register in both modes, and sound off.
+// the noise shift register in both modes, and sound off. The output is band-limited: a level
+// change crosses over psg_blep_delay samples later, and the output stands exactly at the new
+// level from 31 samples after the change until 1 sample after the next.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -16,17 +20,14 @@ TEST(PsgTone, FourHundredFortyHertzFromAReset) {
   set_period(0, 253);
   psg_channels[0].volume = 1920;
   psg_synthesize_frame();
-  for (int n = 0; n < 882; n++) {
-    int16_t expected = (n <= 50 || (n >= 101 && n <= 150)) ? 1920 : -1920;
-    if (n < 151) {
-      ASSERT_EQ(tone0()[n], expected) << n;
-    }
-    ASSERT_TRUE(tone0()[n] == 1920 || tone0()[n] == -1920) << n;
-  }
-  std::vector<int> changes = level_changes(tone0(), 882);
+  // The naive square flips at 51, 101, 151, ...: +1920 on 0-50, -1920 on 51-100, ...
+  for (int n = 31; n <= 52; n++) ASSERT_EQ(tone0()[n], 1920) << n;
+  for (int n = 82; n <= 102; n++) ASSERT_EQ(tone0()[n], -1920) << n;
+  for (int n = 0; n < 882; n++) ASSERT_LE(std::abs(tone0()[n]), 1920 + 3840 / 10) << n;  // ringing: under a tenth of a swing
+  std::vector<int> changes = sign_changes(tone0(), 882, 32);
   ASSERT_GE(changes.size(), 5u);
   EXPECT_EQ(std::vector<int>(changes.begin(), changes.begin() + 5),
-            (std::vector<int>{51, 101, 151, 201, 251}));
+            (std::vector<int>{51 + 16, 101 + 16, 151 + 16, 201 + 16, 251 + 16}));
 }
 
 TEST(PsgTone, PhaseRunsOnIntoTheNextFrame) {
@@ -38,7 +39,8 @@ TEST(PsgTone, PhaseRunsOnIntoTheNextFrame) {
   memcpy(both, tone0(), sizeof psg_channels[0].samples);
   psg_synthesize_frame();
   memcpy(both + 882, tone0(), sizeof psg_channels[0].samples);
-  std::vector<int> changes = level_changes(both, 2 * 882);
+  std::vector<int> changes = sign_changes(both, 2 * 882, 32);
+  ASSERT_GE(changes.size(), 30u);
   for (size_t i = 1; i < changes.size(); i++) {
     int gap = changes[i] - changes[i - 1];
     EXPECT_TRUE(gap == 50 || gap == 51) << "between " << changes[i - 1] << " and " << changes[i];
@@ -52,15 +54,16 @@ TEST(PsgTone, PeriodChangeMidFrameKeepsTheHalfPeriodsShare) {
   psg_channels[0].period_events[0] = {tone_hz(253), 40060};  // position 495
   psg_channels[0].period_event_count = 1;
   psg_synthesize_frame();
-  std::vector<int> changes = level_changes(tone0(), 882);
+  std::vector<int> changes = sign_changes(tone0(), 882, 32);
   ASSERT_GE(changes.size(), 15u);
-  EXPECT_EQ(std::vector<int>(changes.begin(), changes.begin() + 15),
-            (std::vector<int>{51, 101, 151, 201, 251, 301, 351, 401, 451, 498, 523, 548, 573, 598,
-                              624}));
+  std::vector<int> expected = {51, 101, 151, 201, 251, 301, 351, 401, 451, 498, 523, 548, 573, 598, 624};
+  for (int& n : expected) n += psg_blep_delay;
+  EXPECT_EQ(std::vector<int>(changes.begin(), changes.begin() + 15), expected);
   EXPECT_EQ(psg_channels[0].period_event_count, 0);
 }
 
-// Periods 0-4 hold a constant level, so the samples show the volume entries alone.
+// Periods 0-4 hold a constant level, so the samples show the volume entries alone: a level
+// sounding on samples first to last stands in the output on first + 31 to last + 2.
 TEST(PsgTone, VolumeEntriesTakeEffectAtTheirPositions) {
   struct segment {
     int first, last;
@@ -93,7 +96,8 @@ TEST(PsgTone, VolumeEntriesTakeEffectAtTheirPositions) {
     for (int f = 0; f < 2; f++) {
       psg_synthesize_frame();
       for (const segment& s : *frames[f]) {
-        for (int n = s.first; n <= s.last; n++) ASSERT_EQ(ch.samples[n], s.value) << "frame " << f << " sample " << n;
+        for (int n = s.first + 31; n <= std::min(s.last + 2, 881); n++)
+          ASSERT_EQ(ch.samples[n], s.value) << "frame " << f << " sample " << n;
       }
     }
   }
@@ -105,7 +109,7 @@ TEST(PsgNoise, ShiftsEverySixSamplesFromTheSeed) {
   psg_channels[3].volume = 1920;
   psg_channels[3].noise_level = 0;
   psg_synthesize_frame();
-  const int16_t* s = psg_channels[3].samples;
+  const int16_t* s = psg_noise_held;
   // Shifts at samples 5, 11, 17, 23: registers 38810, 19405, 46566, 23283.
   for (int n = 0; n <= 10; n++) EXPECT_EQ(s[n], 0) << n;
   for (int n = 11; n <= 16; n++) EXPECT_EQ(s[n], 2121) << n;
@@ -135,10 +139,10 @@ TEST(PsgNoise, WhiteAndPeriodicSequencesFromTheSeed) {
     psg_synthesize_frame();
     for (size_t i = 0; i < r.shifts.size(); i++) {
       int level = (r.shifts[i] & 1) ? r.shifts[i] : 0;
-      EXPECT_EQ(noise.samples[i], (level >> 6) * 7) << "shift " << i + 1;
+      EXPECT_EQ(psg_noise_held[i], (level >> 6) * 7) << "shift " << i + 1;
     }
     if (r.control == 0xE0) {
-      for (int n = 0; n + 15 < 882; n++) ASSERT_EQ(noise.samples[n], noise.samples[n + 15]) << n;
+      for (int n = 0; n + 15 < 882; n++) ASSERT_EQ(psg_noise_held[n], psg_noise_held[n + 15]) << n;
       EXPECT_EQ(noise.noise_shift, r.shifts[882 % 15 - 1]);
     }
   }

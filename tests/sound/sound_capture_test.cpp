@@ -78,7 +78,7 @@ TEST_F(SoundCapture, WritesTheClampedSumFramePerFrame) {
     int16_t expected = n < 10 ? 32767 : n < 20 ? -32768 : int16_t(n + 2);
     ASSERT_EQ(sample_at(wav, n), expected) << n;
   }
-  for (int n = 882; n < 1764; n++) ASSERT_EQ(sample_at(wav, n), 1920) << n;
+  for (int n = 882 + 31; n < 1764; n++) ASSERT_EQ(sample_at(wav, n), 1920) << n;  // once the step is in
   EXPECT_EQ(snd_capture_finish(), -1);  // nothing open any more
 }
 

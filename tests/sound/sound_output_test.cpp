@@ -169,7 +169,7 @@ TEST(SoundWithoutDevice, FailedInitLeavesSoundOffAndTheEmulationRunning) {
   snd_stream_update();
   snd_feed(1);
   snd_pause();
-  EXPECT_EQ(psg_channels[0].samples[0], 1920);  // synthesis runs on
+  EXPECT_EQ(psg_channels[0].samples[881], 1920);  // synthesis runs on
   EXPECT_EQ(snd_quit_code, 0);
   unsetenv("SDL_AUDIODRIVER");
 }

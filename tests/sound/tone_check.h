@@ -34,6 +34,13 @@ inline double dominant_hz(const std::vector<int16_t>& samples) {
   return best_hz;
 }
 
+// Root mean square of the samples.
+inline double rms(const std::vector<int16_t>& samples) {
+  double sum = 0;
+  for (int16_t v : samples) sum += double(v) * v;
+  return samples.empty() ? 0 : std::sqrt(sum / double(samples.size()));
+}
+
 // The last count samples (all of them when there are fewer).
 inline std::vector<int16_t> last_samples(const std::vector<int16_t>& samples, size_t count) {
   return std::vector<int16_t>(samples.end() - std::min(samples.size(), count), samples.end());

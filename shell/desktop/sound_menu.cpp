@@ -1,0 +1,110 @@
+// The Sound menu's recordings and channel switches. A recording goes to a fresh name under
+// the recordings directory, numbered after the game: GAME-N/ for the channel files, GAME-N.vgm.
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "shell/desktop/commands.h"
+#include "shell/desktop/window.h"
+#include "shell/platform.h"
+#include "sound/sound_output.h"
+
+namespace {
+
+constexpr int record_channels = 40056;
+constexpr int record_vgm = 40057;
+constexpr int first_channel = 40058;  // tone 0; 40061 is the noise
+
+// The ROM's file name without its extension, or "vantorix" before one is loaded.
+void game_base(char* out, size_t size) {
+  snprintf(out, size, "%s", host_rom_title[0] ? host_rom_title : "vantorix");
+  char* dot = strrchr(out, '.');
+  if (dot && dot != out) *dot = '\0';
+}
+
+// The first unused recordings/GAME-N + suffix; 0, or -1 when the directory cannot be made.
+int fresh_name(const char* suffix, char* out, size_t size) {
+  char dir[PATH_MAX];
+  snprintf(dir, sizeof dir, "%srecordings", host_work_dir());
+  mkdir(dir, 0700);
+  char game[PATH_MAX];
+  game_base(game, sizeof game);
+  struct stat st;
+  for (int n = 1; n < 100000; n++) {
+    if (snprintf(out, size, "%s/%s-%d%s", dir, game, n, suffix) >= int(size)) return -1;
+    if (stat(out, &st) != 0) return 0;
+  }
+  return -1;
+}
+
+void report_failure() {
+  host_message_box("Error", snd_record_error);
+  snd_record_error[0] = '\0';
+}
+
+void toggle_channels() {
+  static char dir[PATH_MAX];
+  if (snd_record_channels_on()) {
+    snd_record_channels_stop();
+    host_menu_check(record_channels, 0);
+    char text[PATH_MAX + 64];
+    snprintf(text, sizeof text, "The channels were recorded in %s", dir);
+    host_message_box("Record Channels", text);
+    return;
+  }
+  if (fresh_name("", dir, sizeof dir) != 0 || snd_record_channels_start(dir) != 0) {
+    if (snd_record_error[0] == '\0') snprintf(snd_record_error, sizeof snd_record_error, "Cannot make a recording name under %srecordings", host_work_dir());
+    report_failure();
+    return;
+  }
+  host_menu_check(record_channels, 1);
+}
+
+void toggle_vgm() {
+  static char file[PATH_MAX];
+  if (snd_vgm_recording) {
+    snd_record_vgm_stop();
+    host_menu_check(record_vgm, 0);
+    if (snd_record_error[0] != '\0') return report_failure();
+    char text[PATH_MAX + 64];
+    snprintf(text, sizeof text, "The VGM file is %s", file);
+    host_message_box("Record VGM", text);
+    return;
+  }
+  if (fresh_name(".vgm", file, sizeof file) != 0 || snd_record_vgm_start(file, host_rom_title) != 0) {
+    if (snd_record_error[0] == '\0') snprintf(snd_record_error, sizeof snd_record_error, "Cannot make a recording name under %srecordings", host_work_dir());
+    report_failure();
+    return;
+  }
+  host_menu_check(record_vgm, 1);
+}
+
+}  // namespace
+
+void host_sound_command(int id) {
+  snd_pause();
+  if (id == record_channels) toggle_channels();
+  if (id == record_vgm) toggle_vgm();
+  snd_resume();
+  if (id >= first_channel && id < first_channel + 4) {
+    const int c = id - first_channel;
+    snd_muted[c] ^= 1;
+    host_menu_check(id, !snd_muted[c]);
+  }
+}
+
+void host_sound_poll() {
+  if (snd_record_error[0] == '\0') return;
+  host_menu_check(record_channels, snd_record_channels_on());
+  host_menu_check(record_vgm, snd_vgm_recording);
+  snd_pause();
+  report_failure();
+  snd_resume();
+}
+
+void host_sound_stop_recordings() {
+  snd_record_channels_stop();
+  snd_record_vgm_stop();
+}
