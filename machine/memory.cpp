@@ -15,6 +15,7 @@ uint8_t* cart_ram_page = cart_ram; // page selected by control bit 2 at the last
 uint8_t unmapped_page[16384];      // 0xFF at every map build
 uint8_t mapper_regs[4];            // the board's registers as written (pages masked)
 int cart_ram_pages_used;           // 0-2: pages the battery file keeps
+int mem_slot_shown[3];             // page each slot was last mapped to; slot 2: -1 for cart RAM
 int mem_mapper_kind;               // the board of the loaded image
 
 namespace {
@@ -104,6 +105,7 @@ void mem_build_map() {
 // Sega: slot 0 starts at 0x0400, the first kilobyte always shows page 0. Other boards map the
 // whole slot.
 void mem_map_slot0(int page) {
+  mem_slot_shown[0] = page & 0xFF;
   if (mem_mapper_kind != mem_mapper_sega) {
     point_slot(0x0000, 0x3FFF, rom_page(page));
     return;
@@ -113,11 +115,13 @@ void mem_map_slot0(int page) {
 }
 
 void mem_map_slot1(int page) {
+  mem_slot_shown[1] = page & 0xFF;
   if (mem_mapper_kind == mem_mapper_sega && rom_page_count <= 2) page = 1;
   point_slot(0x4000, 0x7FFF, rom_page(page));
 }
 
 void mem_map_slot2(int page) {
+  mem_slot_shown[2] = page & 0xFF;
   point_slot(0x8000, 0xBFFF, rom_page(page));
   cart_ram_mapped = false;
 }
@@ -127,6 +131,7 @@ void mem_select_cart_ram_page() {
 }
 
 void mem_map_cart_ram() {
+  mem_slot_shown[2] = -1;
   mem_select_cart_ram_page();
   point_slot(0x8000, 0xBFFF, cart_ram_page);
   cart_ram_mapped = true;

@@ -30,6 +30,8 @@ extern uint8_t mapper_regs[4];        // Sega: control, slot-0, slot-1, slot-2 p
                                       // [1]-[3] the slot pages, [0] bit 7 cart RAM at 0xA000;
                                       // Korean: [3] the slot-2 page. Pages are masked.
 extern int cart_ram_pages_used;       // 0-2: pages the battery file keeps
+extern int mem_slot_shown[3];         // page 0-255 each slot was last mapped to (a reset maps 0, 1, 2
+                                      // whatever mapper_regs hold); slot 2: -1 while it shows cart RAM
 extern int mem_mapper_kind;           // mem_mapper_sega .. mem_mapper_none, chosen at load
 
 void mem_build_map();

@@ -1,6 +1,7 @@
 #include "media/rom.h"
 
 #include <minizip/unzip.h>
+#include <zlib.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -17,6 +18,7 @@
 
 char rom_path[PATH_MAX];    // the path given to the last rom_load
 char rom_error[PATH_MAX + 64];  // why the last rom_load failed
+uint32_t rom_checksum;      // CRC-32 of the padded image of the last load
 int rom_mapper_override = -1;   // -1: the game's setting, else detection
 
 namespace {
@@ -146,6 +148,7 @@ int install_image(const uint8_t* data, size_t size) {
   rom_image = image;
   rom_page_count = pages;
   rom_bank_mask = m - 1;
+  rom_checksum = uint32_t(crc32(crc32(0L, Z_NULL, 0), image, uInt(size_t(pages) * mem_page_size)));
   return 0;
 }
 }  // namespace

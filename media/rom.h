@@ -6,6 +6,7 @@
 #include "machine/memory.h"  // rom_image, rom_page_count, rom_bank_mask: what rom_load fills
 extern char rom_path[PATH_MAX];   // the path given to the last rom_load
 extern char rom_error[PATH_MAX + 64];  // why the last rom_load failed, for a message
+extern uint32_t rom_checksum;     // CRC-32 of the image of the last load: save states name their game by it
 extern int rom_mapper_override;   // the board every load uses (--mapper), or -1: the game's own
                                   // setting (game_settings.h), else what the image shows
 

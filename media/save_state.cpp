@@ -16,6 +16,7 @@
 #include "machine/scheduler.h"
 #include "media/file_replace.h"
 #include "media/rom.h"
+#include "media/state_extension.h"
 #include "video/vdp.h"
 
 namespace {
@@ -26,7 +27,7 @@ constexpr uint32_t sprite_table_mask = 0x3F00;  // the bases register 5 can sele
 // Bytes from the end of the CPU context to the line counter: memories, registers, addresses.
 constexpr size_t line_counter_offset = 8192 + 16384 + 16 + 4 + 4 + 2 + 2 + 32;
 
-// Sequential little-endian writer and reader over a buffer of state_file_size() bytes.
+// Sequential little-endian writer and reader over the original layout.
 struct writer {
   uint8_t* at;
 };
@@ -116,7 +117,8 @@ void apply_machine(const uint8_t* buffer) {
   vdp_name_table = get_u32(c) & name_table_mask;
   vdp_sprite_table = get_u32(c) & sprite_table_mask;
   vdp_addr = uint16_t(get_u16(c) & 0x3FFF);
-  vdp_cram_addr = uint16_t(get_u16(c) & 0x1F);
+  get_u16(c);  // the CRAM index, which is the low bits of the one data-port address
+  vdp_cram_addr = uint16_t(vdp_addr & 0x1F);
   get_bytes(c, cram, sizeof cram);
   line_counter = int32_t(get_u32(c));
   line_irq_counter = int32_t(get_u32(c));
@@ -126,10 +128,14 @@ void apply_machine(const uint8_t* buffer) {
   get_bytes(c, mapper_regs, sizeof mapper_regs);
   get_palette_half(c, 0);
   get_palette_half(c, 16);
+}
 
+// What the map and the tile cache derive from the loaded state.
+void rebuild_derived() {
   mem_build_map();
   mem_restore_slots();
   vdp_rebuild_tiles();
+  state_extension_finish();
 }
 
 // Reads at most capacity bytes of the file into data; the byte count, or -1 with errno set.
@@ -158,20 +164,25 @@ ssize_t read_up_to(const char* file, uint8_t* data, size_t capacity) {
 
 }  // namespace
 
-size_t state_file_size() { return cpu_context_size() + state_machine_size; }
+size_t state_original_size() { return cpu_context_size() + state_machine_size; }
 
-size_t state_size() { return state_file_size(); }
+size_t state_size() { return state_original_size() + state_extension_size(); }
 
 bool state_save_to_memory(uint8_t* out, size_t size) {
   if (size < state_size()) return false;
   store_machine(out);
+  const size_t original = state_original_size();
+  state_extension_store(out + original, out, state_size() - 4);
   return true;
 }
 
 bool state_load_from_memory(const uint8_t* in, size_t size, char* error, size_t error_size) {
-  const size_t expected = state_size();
-  if (size != expected) {
-    snprintf(error, error_size, "%zu bytes, expected %zu", size, expected);
+  const size_t original = state_original_size();
+  if (size < original) {
+    snprintf(error, error_size, "%zu bytes, expected %zu", size, state_size());
+    return false;
+  }
+  if (size > original && !state_extension_check(in + original, size - original, in, error, error_size)) {
     return false;
   }
   if (int line = line_counter_in_file(in); line < 0 || line > highest_line) {
@@ -179,6 +190,19 @@ bool state_load_from_memory(const uint8_t* in, size_t size, char* error, size_t 
     return false;
   }
   apply_machine(in);
+  state_extension_apply(size > original ? in + original : nullptr);
+  rebuild_derived();
+  return true;
+}
+
+bool state_picture(const uint8_t* in, size_t size, uint16_t* pixels, char* error, size_t error_size) {
+  const size_t original = state_original_size();
+  if (size <= original) {
+    snprintf(error, error_size, size == original ? "saved by an earlier version, without a picture" : "too short");
+    return false;
+  }
+  if (!state_extension_check(in + original, size - original, in, error, error_size)) return false;
+  state_extension_picture(in + original, pixels);
   return true;
 }
 
@@ -196,25 +220,30 @@ int state_save_file(const char* file) {
   return result;
 }
 
-int state_load_file(const char* file) {
+int state_load_file(const char* file, char* error, size_t error_size) {
   size_t capacity = state_size();
   uint8_t* buffer = static_cast<uint8_t*>(malloc(capacity));
+  char why[160];
   if (!buffer) {
-    fprintf(stderr, "vantorix: cannot load state %s: out of memory\n", file);
+    snprintf(why, sizeof why, "out of memory");
+    fprintf(stderr, "vantorix: cannot load state %s: %s\n", file, why);
+    if (error) snprintf(error, error_size, "%s", why);
     return -1;
   }
   int result = -1;
   const ssize_t found = read_up_to(file, buffer, capacity);
-  char why[160];
   if (found < 0) {
-    if (errno != ENOENT) fprintf(stderr, "vantorix: cannot load state %s: %s\n", file, strerror(errno));
+    snprintf(why, sizeof why, "%s", errno == ENOENT ? "no state saved" : strerror(errno));
+    if (errno != ENOENT) fprintf(stderr, "vantorix: cannot load state %s: %s\n", file, why);
   } else if (size_t(found) > capacity) {
-    fprintf(stderr, "vantorix: state %s not loaded: longer than %zu bytes\n", file, capacity);
+    snprintf(why, sizeof why, "longer than %zu bytes", capacity);
+    fprintf(stderr, "vantorix: state %s not loaded: %s\n", file, why);
   } else if (!state_load_from_memory(buffer, size_t(found), why, sizeof why)) {
     fprintf(stderr, "vantorix: state %s not loaded: %s\n", file, why);
   } else {
     result = 0;
   }
+  if (result != 0 && error) snprintf(error, error_size, "%s", why);
   free(buffer);
   return result;
 }

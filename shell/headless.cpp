@@ -1,5 +1,7 @@
 #include "shell/headless.h"
 
+#include <zlib.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +15,7 @@
 #include "media/rom.h"
 #include "media/save_state.h"
 #include "media/screenshot.h"
+#include "shell/display.h"
 #include "shell/input.h"
 #include "shell/platform.h"
 #include "sound/sound_output.h"
@@ -42,6 +45,7 @@ struct headless_options {
   const char* vgm = nullptr;
   const char* save_state = nullptr;
   const char* load_state = nullptr;
+  const char* frame_hashes = nullptr;
   const char* trace = nullptr;
   int trace_from = 1;
   int trace_frames = max_frames;
@@ -186,6 +190,9 @@ int parse_options(int argc, char** argv) {
     } else if (strcmp(arg, "--save-state") == 0) {
       if (needs_value() != 0) return -1;
       options.save_state = value;
+    } else if (strcmp(arg, "--frame-hashes") == 0) {
+      if (needs_value() != 0) return -1;
+      options.frame_hashes = value;
     } else if (strcmp(arg, "--load-state") == 0) {
       if (needs_value() != 0) return -1;
       options.load_state = value;
@@ -217,6 +224,16 @@ void press_scripted_keys(int frame) {
 void run_one_frame() {
   const int target = frames_completed + 1;
   while (frames_completed < target) sched_run_line();
+}
+
+// One line per frame, "FRAME CRC", the CRC-32 of the frame's picture, to compare runs frame by frame.
+void write_frame_hash(FILE* out, int frame) {
+  uLong crc = crc32(0L, Z_NULL, 0);
+  for (int y = 0; y < video_height; y++) {
+    const uint16_t* row = video_frame_surface.pixels + y * video_frame_surface.pitch;
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(row), video_width * sizeof row[0]);
+  }
+  fprintf(out, "%d %08lx\n", frame, crc);
 }
 
 int report(const char* what, const char* file) {
@@ -315,6 +332,10 @@ int headless_main(int argc, char** argv) {
     result = report("load the save state", options.load_state);
   }
   if (result == 0 && options.wav && snd_capture_start(options.wav) != 0) result = report("write", options.wav);
+  FILE* hashes = nullptr;
+  if (result == 0 && options.frame_hashes && !(hashes = fopen(options.frame_hashes, "w"))) {
+    result = report("write", options.frame_hashes);
+  }
 
   int recording_result = 0;
   if (result == 0) start_recordings(recording_result);
@@ -325,7 +346,9 @@ int headless_main(int argc, char** argv) {
       press_scripted_keys(frame);
       if (options.trace) trace_frame_begin(frame);
       run_one_frame();
+      if (hashes) write_frame_hash(hashes, frame);
     }
+    if (hashes && fclose(hashes) != 0) result = report("write", options.frame_hashes);
     const int64_t ticks = host_counter_now() - start;
     const double seconds = double(ticks) / double(host_counter_frequency);
     const double cycles = double(sched_cycles_run - cycles_before);

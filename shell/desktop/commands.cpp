@@ -13,6 +13,7 @@
 #include "resources/resources.h"
 #include "shell/desktop/player.h"
 #include "shell/desktop/settings.h"
+#include "shell/desktop/state_slots.h"
 #include "shell/desktop/window.h"
 #include "shell/display.h"
 #include "shell/platform.h"
@@ -165,6 +166,7 @@ float host_draw_menu_bar() {
   float height = 0;
   if (ImGui::BeginMainMenuBar()) {
     draw_menu_level(0, 0);
+    host_draw_slot_menu();
     height = ImGui::GetWindowSize().y;
     ImGui::EndMainMenuBar();
   }

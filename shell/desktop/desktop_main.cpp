@@ -24,6 +24,7 @@
 #include "shell/desktop/input_devices.h"
 #include "shell/desktop/player.h"
 #include "shell/desktop/settings.h"
+#include "shell/desktop/state_slots.h"
 #include "shell/desktop/window.h"
 #include "shell/display.h"
 #include "shell/headless.h"
@@ -82,6 +83,7 @@ void draw_ui() {
   video_draw_picture(video_fullscreen ? 0 : menu_height);
   if (!video_fullscreen) menu_height = host_draw_menu_bar();
   host_draw_dialogs();
+  host_draw_status(video_fullscreen ? 0 : menu_height);
   ImGui::Render();
 }
 
@@ -119,6 +121,7 @@ void shutdown() {
   host_settings_write("TotalTime", host_usage_total());
   host_settings_write("ScreenScaling", uint32_t(video_scaling));
   host_dialogs_release();
+  host_slots_release();
   video_release();
   if (snd_enabled == 1) snd_release();
   input_release();
@@ -146,12 +149,14 @@ void key_down(const SDL_KeyboardEvent& key) {
   int id = host_accelerator(virtual_key(key.keysym.sym), modifiers);
   if (id) {
     host_command(id);
+  } else if (modifiers == resource_key_control && key.keysym.sym >= SDLK_0 && key.keysym.sym <= SDLK_9) {
+    host_slot_select(key.keysym.sym - SDLK_0);
   } else if (!(mods & (KMOD_CTRL | KMOD_ALT)) && host_player_key(key.keysym.sym)) {
     ui_frames_due = settle_frames;  // the menu's check marks and the title follow
   } else if (key.keysym.sym == SDLK_F3) {
-    state_save(rom_path, host_work_dir());
+    host_slot_save();
   } else if (key.keysym.sym == SDLK_F4) {
-    state_load(rom_path, host_work_dir());
+    host_slot_load();
   }
 }
 
@@ -253,10 +258,13 @@ void run_loop() {
     if (host_active && host_running && rom_image && !ui_modal() && (!host_paused || host_step_due)) {
       SDL_PumpEvents();
       if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 0) {
-        if (host_running == 1) {
+        if (host_running == 1 && host_rewind_held()) {
+          host_rewind_frame();
+          render();
+        } else if (host_running == 1) {
           input_poll();
           host_player_update(tab_held());
-          host_player_run();
+          if (host_player_run()) host_rewind_after_frame();
           // Skipped frames present nothing, so the window is drawn only for shown ones.
           if (video_take_new_frame() && frame_worth_showing()) {
             if (ui_frames_due > 0) ui_frames_due--;

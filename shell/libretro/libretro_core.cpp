@@ -23,6 +23,10 @@ retro_audio_sample_batch_t audio_batch;
 retro_input_poll_t input_poll;
 retro_log_printf_t log_printf;
 size_t state_bytes;  // the serialize size, fixed when a game is loaded
+// The frame handed to the front end. A copy, since front ends read it again later (RetroArch's
+// screenshots, its paused picture) while a state loaded meanwhile (run-ahead, rewind) puts its
+// own picture into the frame surface.
+uint16_t shown_frame[video_height * video_width];
 
 constexpr const char* console_key = "vantorix_console";
 constexpr const char* sprite_limit_key = "vantorix_sprite_limit";
@@ -131,8 +135,11 @@ void retro_run() {
     sched_run_line();
   } while (line_counter != last_line);
   if (video_refresh) {
-    video_refresh(video_frame_surface.pixels, video_width, video_height,
-                  sizeof(uint16_t) * size_t(video_frame_surface.pitch));
+    for (int y = 0; y < video_height; y++) {
+      memcpy(shown_frame + y * video_width, video_frame_surface.pixels + y * video_frame_surface.pitch,
+             sizeof shown_frame[0] * video_width);
+    }
+    video_refresh(shown_frame, video_width, video_height, sizeof shown_frame[0] * video_width);
   }
   // The newest synthesized frame, cut to the samples of one frame at this frame rate.
   static int16_t stereo[2 * psg_frame_samples];

@@ -24,6 +24,8 @@ if(Python3_FOUND)
     "picture_left_hidden|${desktop_out}/stripes_hidden.sms|picture"
     "menus|${desktop_out}/stripes_full.sms|menus"
     "reset|${VANTORIX_TESTCART}|reset"
+    "slots|${VANTORIX_TESTCART}|slots"
+    "rewind|${VANTORIX_TESTCART}|rewind"
     "fullscreen|${desktop_out}/stripes_full.sms|fullscreen"
     "fullscreen_left_hidden|${desktop_out}/stripes_hidden.sms|fullscreen"
     "files|${desktop_out}/stripes_full.sms|files"

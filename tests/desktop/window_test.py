@@ -28,6 +28,9 @@ DISPLAY_ROWS = ["Screen", "Tiles", "Config", "Window 1x", "Window 2x", "Window 3
                 "Pixel Aspect", "Integer Scaling", "Crop Left Column"]
 RECENT_X = 180    # inside the pop-up that opens to the right of File > Recent
 SUBMENU_X = 240   # inside the pop-ups that open to the right of the Options menu
+SLOTS_MENU_X = 330  # the Slots menu, after Help
+SLOT_ROW = 52     # height of a slot's row: its 48-pixel picture and spacing
+SLOTS_FIRST_ROW = 11  # top of slot 0's picture in the menu
 
 
 class Failure(Exception):
@@ -321,6 +324,72 @@ def case_picture(s, program, rom, outdir):
         # Player 1's button 1 (L Shift) makes the cartridge leave its sound scene at once.
         s.key("shift")
         check(windowed_match(s.capture("picture_after_button"), picture) < 0.9, "button 1 did not reach the game")
+
+
+def start_in_sound_scene(s, program, rom, outdir, extension, name):
+    """The window started on the test cartridge with a state of its sound scene, saved headless,
+    in the state file of the extension; the scene's picture and a test that the window shows it."""
+    state = s.game_file(rom, extension)
+    os.makedirs(os.path.dirname(state), exist_ok=True)
+    picture = headless_picture(program, rom, outdir, name + "_headless", STATE_FRAME, "--save-state", state)
+    s.start(rom)
+    return picture, lambda shot: windowed_match(s.capture(shot), picture, rows=SOUND_SCENE_ROWS) > 0.998
+
+
+def case_slots(s, program, rom, outdir):
+    """Slot 3 holds a state saved headless in the sound scene: Ctrl+3 and F4 show its picture.
+    F3 on slot 5 writes a file holding that picture; once button 1 has left the scene, F4 shows
+    it again. A cut file in slot 7 is refused with a message (that it changes nothing is for the
+    unit tests: the game runs on meanwhile). The slot menu shows the pictures."""
+    picture, shows_scene = start_in_sound_scene(s, program, rom, outdir, ".3.sav", "slots")
+    s.key("ctrl+3")
+    s.key("F4")
+    wait_for("slot 3's picture", lambda: shows_scene("slots_slot3"), 3)
+    s.key("ctrl+5")
+    s.key("F3")
+    slot5 = s.game_file(rom, ".5.sav")
+    wait_for("slot 5's file", lambda: os.path.exists(slot5), 3)
+    saved = headless_picture(program, rom, outdir, "slots_slot5_file", 0, "--load-state", slot5)
+    same = sum(saved[y][x] == picture[y][x] for y in SOUND_SCENE_ROWS for x in range(256))
+    check(same / (256 * len(SOUND_SCENE_ROWS)) > 0.998, "slot 5's file does not hold the picture shown")
+    s.key("shift")  # button 1: the cartridge's next scene
+    wait_for("the next scene", lambda: not shows_scene("slots_next_scene"), 3)
+    s.key("F4")
+    wait_for("slot 5's picture", lambda: shows_scene("slots_slot5"), 3)
+
+    slot7 = s.game_file(rom, ".7.sav")
+    with open(slot7, "wb") as f:
+        f.write(open(slot5, "rb").read()[:1000])
+    s.key("ctrl+7")
+    s.key("F4")
+    wait_for("the message about slot 7", lambda: "Slot 7 not loaded" in s.output(), 3)
+    s.click(SLOTS_MENU_X, 8)
+    menu = s.capture("slots_menu")
+    s.close_menu()
+    # Slot 5's row shows its picture, mostly the scene's blue; slot 4's row is empty.
+    blue = picture[96][128]
+    def blue_in_row(slot):
+        top = SLOTS_FIRST_ROW + SLOT_ROW * slot
+        return sum(all(abs(a - b) <= 24 for a, b in zip(menu.getpixel((x, y)), blue))
+                   for x in range(0, menu.size[0], 2) for y in range(top + 8, top + 40, 2))
+    check(blue_in_row(5) > 300 and blue_in_row(4) < 30, "the slot menu does not show slot 5's picture")
+
+
+def case_rewind(s, program, rom, outdir):
+    """In the sound scene (loaded from the state file), button 1 moves on to the busy scene;
+    holding Backspace then steps back until the sound scene shows again."""
+    _, shows_scene = start_in_sound_scene(s, program, rom, outdir, ".sav", "rewind")
+    s.key("F4")
+    wait_for("the sound scene", lambda: shows_scene("rewind_loaded"), 3)
+    time.sleep(1.5)  # some 75 frames of it to step back into
+    s.key("shift")  # button 1: the busy scene
+    wait_for("the busy scene", lambda: not shows_scene("rewind_busy"), 3)
+    time.sleep(0.5)
+    s.run(["xdotool", "keydown", "BackSpace"])
+    try:
+        wait_for("the sound scene again", lambda: shows_scene("rewind_back"), 10)
+    finally:
+        s.run(["xdotool", "keyup", "BackSpace"])
 
 
 def check_toggle(s, top, row, sub_row, name, back_row=None):
@@ -768,7 +837,7 @@ def case_nodisplay(program, rom):
 
 
 CASES = {"picture": case_picture, "idle": case_idle, "open": case_open, "menus": case_menus, "reset": case_reset,
-         "activation": case_activation,
+         "activation": case_activation, "slots": case_slots, "rewind": case_rewind,
          "fullscreen": case_fullscreen, "files": case_files, "settings": case_settings, "player": case_player,
          "recent": case_recent, "window_size": case_window_size, "crop": case_crop}
 

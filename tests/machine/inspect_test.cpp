@@ -127,7 +127,7 @@ TEST_F(Inspect, DumpHoldsWhatTheStateHolds) {
   ASSERT_EQ(run("--frames 40 --dump d --save-state s.sav"), 0) << slurp(dir + "/err.txt");
   const std::string state = slurp(dir + "/s.sav");
   const size_t context = cpu_context_size();
-  ASSERT_EQ(state.size(), context + 24724);
+  ASSERT_GT(state.size(), context + 24724);  // the original layout first, then the extension
   const size_t ram_at = context, vram_at = ram_at + 8192, regs_at = vram_at + 16384;
   const size_t cram_at = regs_at + 16 + 4 + 4 + 2 + 2, mapper_at = cram_at + 32 + 5 * 4;
   EXPECT_EQ(slurp(dir + "/d/work_ram.bin"), state.substr(ram_at, 8192));

@@ -1,11 +1,13 @@
-// A state saved after N frames and loaded into a fresh program gives, M frames later, the same
-// picture as one run of N + M frames.
+// A state saved at frame 300 and loaded into a fresh program gives, at frames 301-600, the same
+// pictures and the same sound samples as one unbroken run of 600 frames, with buttons held
+// across the save.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,13 @@ std::vector<char> read_file(const std::string& file) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+std::vector<std::string> read_lines(const std::string& file) {
+  std::ifstream in(file);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line.substr(line.find(' ') + 1));
+  return lines;
+}
+
 // The headless program on the test cartridge with its own data directory; the exit status.
 int run_program(const std::string& data_home, const std::string& arguments) {
   std::string command = "XDG_DATA_HOME='" + data_home + "' '" VANTORIX_PROGRAM "' --headless --tv alien " +
@@ -24,43 +33,54 @@ int run_program(const std::string& data_home, const std::string& arguments) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST(StateDeterminism, LoadedStateRunsOnToTheSamePictureAsAnUnbrokenRun) {
+TEST(StateDeterminism, ResumedRunGivesThePicturesAndSamplesOfAnUnbrokenOne) {
   char pattern[] = "/tmp/vantorix-determinism-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   const std::string dir = pattern;
   const std::string split = dir + "/split", whole = dir + "/whole";  // data directories
   struct row {
     const char* name;
-    int first, more;         // N frames before the save, M after it
+    const char* console;     // --country
     const char* input;       // --input options of the whole run, frames counted from its start
-    const char* input_more;  // the same keys in frames counted from the load
+    const char* input_more;  // the keys still held after the load, counted from it
   };
   const row rows[] = {
-      {"no input", 120, 90, "", ""},
-      {"buttons held across the save", 200, 150, "--input 150-260:1+right --input 230-240:up",
-       "--input 1-60:1+right --input 30-40:up"},
+      // Scenes 9 to 11 (raster split, display off, sound), stepped on by button 1.
+      {"scenes, export console", "eu", "--input 280-330:1+right --input 295-305:up", "--input 1-30:1+right --input 1-5:up"},
+      {"scenes, Japanese console", "jp", "--input 290-310:1", "--input 1-10:1"},
+      // The busy scene: scrolling, 64 sprites, a raster split and music.
+      {"busy scene", "eu", "--input 0-8:2 --input 299-302:left+2", "--input 1-2:left+2"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
     ASSERT_EQ(system(("rm -rf '" + split + "' '" + whole + "'").c_str()), 0);
-    const std::string state = dir + "/at_n.sav", unbroken = dir + "/unbroken.bmp",
-                      resumed = dir + "/resumed.bmp";
-    // The battery file written at the end of the first run is the cartridge RAM at frame N,
+    const std::string console = std::string("--country ") + r.console + " ";
+    const std::string state = dir + "/at_300.sav";
+    // The battery file written at the end of the first run is the cartridge RAM at frame 300,
     // which the resumed run reads back, as the unbroken run still holds it.
-    const std::string first_input = r.input;
-    ASSERT_EQ(run_program(split, "--frames " + std::to_string(r.first) + " " + first_input +
-                                     " --save-state " + state),
+    ASSERT_EQ(run_program(split, console + "--frames 300 " + r.input + " --save-state " + state), 0);
+    ASSERT_EQ(run_program(whole, console + "--frames 600 " + r.input + " --frame-hashes " + dir +
+                                     "/whole.txt --wav " + dir + "/whole.wav"),
               0);
-    ASSERT_EQ(run_program(whole, "--frames " + std::to_string(r.first + r.more) + " " + first_input +
-                                     " --screenshot " + unbroken),
+    ASSERT_EQ(run_program(split, console + "--load-state " + state + " --frames 300 " + r.input_more +
+                                     " --frame-hashes " + dir + "/resumed.txt --wav " + dir + "/resumed.wav"),
               0);
-    ASSERT_EQ(run_program(split, "--load-state " + state + " --frames " + std::to_string(r.more) + " " +
-                                     r.input_more + " --screenshot " + resumed),
-              0);
-    std::vector<char> expected = read_file(unbroken);
-    ASSERT_FALSE(expected.empty());
-    EXPECT_TRUE(read_file(resumed) == expected) << "pictures differ: " << unbroken << " and " << resumed;
+
+    const std::vector<std::string> unbroken = read_lines(dir + "/whole.txt"), resumed = read_lines(dir + "/resumed.txt");
+    ASSERT_EQ(unbroken.size(), 600u);
+    ASSERT_EQ(resumed.size(), 300u);
+    for (int frame = 301; frame <= 600; ++frame) {
+      ASSERT_EQ(resumed[frame - 301], unbroken[frame - 1]) << "picture of frame " << frame;
+    }
+    // The resumed recording is the unbroken one's last part, sample for sample.
+    const std::vector<char> all = read_file(dir + "/whole.wav"), part = read_file(dir + "/resumed.wav");
+    constexpr size_t header = 44;
+    ASSERT_GT(part.size(), header + 300 * 882);
+    ASSERT_GE(all.size(), part.size());
+    EXPECT_TRUE(std::equal(part.begin() + header, part.end(), all.end() - long(part.size() - header)))
+        << "sound differs: " << dir << "/whole.wav and resumed.wav";
   }
+  ASSERT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 
 }  // namespace

@@ -92,6 +92,7 @@ void fill_machine(uint8_t seed) {
   mapper_regs[2] = 5;
   mapper_regs[3] = 6;
   for (int i = 0; i < 32; ++i) host_palette[i] = uint16_t(0x8001 + i * 0x0421 + seed);
+  vdp_rebuild_tiles();  // the tile cache as vram writes through the data port leave it
 }
 
 std::vector<uint32_t> cpu_registers() {
@@ -126,7 +127,7 @@ TEST_F(SaveState, SaveThenLoadRestoresEveryFieldAndRebuildsTheTileCache) {
   EXPECT_EQ(vdp_name_table, 0x1800u);
   EXPECT_EQ(vdp_sprite_table, 0x2A00u);
   EXPECT_EQ(vdp_addr, 0x2345);
-  EXPECT_EQ(vdp_cram_addr, 0x17);
+  EXPECT_EQ(vdp_cram_addr, 0x05);  // the low bits of the one data-port address, not the file's 0x17
   EXPECT_EQ(line_counter, 201);
   EXPECT_EQ(line_irq_counter, -7);
   EXPECT_EQ(vdp_first_byte_due, 0);
@@ -147,12 +148,13 @@ TEST_F(SaveState, SaveThenLoadRestoresEveryFieldAndRebuildsTheTileCache) {
   }
 }
 
-TEST_F(SaveState, FileIsTheContextThenTheMachineFieldByFieldLittleEndian) {
+TEST_F(SaveState, FileIsTheContextThenTheMachineFieldByFieldLittleEndianThenTheExtension) {
   fill_machine(0);
   ASSERT_EQ(state_save_file(file("a.sav").c_str()), 0);
   std::vector<uint8_t> bytes = read_file(file("a.sav"));
   size_t c = cpu_context_size();
-  ASSERT_EQ(bytes.size(), c + 24724);
+  ASSERT_EQ(bytes.size(), state_size());
+  EXPECT_EQ(std::string(bytes.begin() + long(c + 24724), bytes.begin() + long(c + 24728)), "VXST");
   std::vector<uint8_t> context(c);
   cpu_context_store(context.data());
   EXPECT_TRUE(std::equal(context.begin(), context.end(), bytes.begin()));
@@ -185,16 +187,19 @@ constexpr uint8_t probe_code[] = {
     0x76,              // HALT
 };
 
-TEST_F(SaveState, LoadMapsTheSavedPagesAndCartRamWithItsCurrentContents) {
+TEST_F(SaveState, LoadMapsThePagesTheSlotsShowedAndTheSavedCartRam) {
   struct row {
     const char* name;
+    bool written;  // the mapper registers written after the reset, or left from before it
     uint8_t control, slot0, slot1, slot2;
     uint8_t seen0, seen1, seen2;
   };
   const row rows[] = {
-      {"rom in every slot", 0x00, 3, 4, 5, 3, 4, 5},
-      {"cart ram page 0 in slot 2", 0x08, 3, 4, 5, 3, 4, 0xC0},
-      {"cart ram page 1 in slot 2", 0x0C, 1, 2, 6, 1, 2, 0xC1},
+      {"rom in every slot", true, 0x00, 3, 4, 5, 3, 4, 5},
+      {"cart ram page 0 in slot 2", true, 0x08, 3, 4, 5, 3, 4, 0xC0},
+      {"cart ram page 1 in slot 2", true, 0x0C, 1, 2, 6, 1, 2, 0xC1},
+      // A reset shows pages 0, 1 and 2 but keeps the registers: the state keeps what is shown.
+      {"registers from before a reset", false, 0x08, 3, 4, 5, 0, 1, 2},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -203,16 +208,18 @@ TEST_F(SaveState, LoadMapsTheSavedPagesAndCartRamWithItsCurrentContents) {
     mem_mapper_write(0xFFFD, r.slot0);
     mem_mapper_write(0xFFFE, r.slot1);
     mem_mapper_write(0xFFFF, r.slot2);
+    if (!r.written) machine_reset();
+    memset(cart_ram, 0xC0, mem_page_size);
+    memset(cart_ram + mem_page_size, 0xC1, mem_page_size);
     memcpy(work_ram, probe_code, sizeof probe_code);
     cpu_set_register(cpu_reg_pc, 0xC000);
     ASSERT_EQ(state_save_file(file("a.sav").c_str()), 0);
 
-    // Another mapping, and cart RAM filled only now: a load shows what it holds at load time.
+    // Another mapping and other cart RAM contents: the load brings back the saved ones.
     machine_reset();
     mem_mapper_write(0xFFFC, 0x00);
     mem_mapper_write(0xFFFF, 1);
-    memset(cart_ram, 0xC0, mem_page_size);
-    memset(cart_ram + mem_page_size, 0xC1, mem_page_size);
+    memset(cart_ram, 0x11, sizeof cart_ram);
     ASSERT_EQ(state_load_file(file("a.sav").c_str()), 0);
 
     cpu_execute(100);
@@ -225,7 +232,8 @@ TEST_F(SaveState, FilesOfTheWrongSizeOrAnImpossibleLineChangeNothing) {
   fill_machine(0);
   ASSERT_EQ(state_save_file(file("good.sav").c_str()), 0);
   std::vector<uint8_t> good = read_file(file("good.sav"));
-  std::vector<uint8_t> bad_line = good;
+  // The original layout alone, which has no checksum to refuse it first.
+  std::vector<uint8_t> bad_line(good.begin(), good.begin() + long(state_original_size()));
   bad_line[cpu_context_size() + 24636 + 3] = 0x80;  // line counter negative
 
   struct row {
@@ -274,6 +282,7 @@ TEST_F(SaveState, TableLocationsAndAddressesFromTheFileStayInsideTheirMemories) 
   fill_machine(0);
   ASSERT_EQ(state_save_file(file("a.sav").c_str()), 0);
   std::vector<uint8_t> bytes = read_file(file("a.sav"));
+  bytes.resize(state_original_size());  // a file of the original layout, which has no checksum
   size_t c = cpu_context_size();
   memset(&bytes[c + 24592], 0xFF, 12);  // both table locations, vdp_addr, vdp_cram_addr
   write_file(file("wild.sav"), bytes);
@@ -295,9 +304,9 @@ TEST_F(SaveState, KeysUseTheWorkingDirectoryAndTheMenuTheRomsOwn) {
   ASSERT_EQ(system(("mkdir -p '" + roms + "'").c_str()), 0);
   std::string zip = roms + "/game.zip";
   state_save(zip.c_str(), host_work_dir());
-  EXPECT_EQ(read_file(std::string(host_work_dir()) + "game.sav").size(), state_file_size());
+  EXPECT_EQ(read_file(std::string(host_work_dir()) + "game.sav").size(), state_size());
   state_save(zip.c_str(), nullptr);
-  EXPECT_EQ(read_file(roms + "/game.sav").size(), state_file_size());
+  EXPECT_EQ(read_file(roms + "/game.sav").size(), state_size());
   EXPECT_NE(access((roms + "/game.sav.tmp").c_str(), F_OK), 0);
 
   fill_machine(0);

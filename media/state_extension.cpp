@@ -1,0 +1,452 @@
+// The save-state extension: one table row per piece of machine state that the original layout
+// leaves out. A row names the variable (or the same member of several records), the range a
+// loaded value must lie in, the value a state without the row resumes with, and the format
+// version that added it. Adding state is adding a row (and raising state_extension_version
+// when files of the old version should still load, their new rows taking the initial value).
+#include "media/state_extension.h"
+
+#include <zlib.h>
+
+#include <bit>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <type_traits>
+
+#include "machine/memory.h"
+#include "machine/port_bus.h"
+#include "machine/scheduler.h"
+#include "media/rom.h"
+#include "shell/display.h"
+#include "shell/input.h"
+#include "sound/psg.h"
+#include "video/vdp.h"
+
+namespace {
+
+enum field_kind : uint8_t { field_u8, field_u16, field_u32, field_i32, field_f64 };
+constexpr size_t kind_width[] = {1, 2, 4, 4, 8};
+
+struct state_field {
+  const char* name;
+  uint8_t* first;         // the first element
+  field_kind kind;
+  uint32_t count;         // elements in a group, stride bytes apart
+  uint32_t stride;
+  uint32_t groups;        // groups (records), group_stride bytes apart
+  uint32_t group_stride;
+  double low, high;       // a loaded value outside this range refuses the state
+  double initial;         // the value for a state without the row; NaN: left as it is
+  uint32_t since;         // format version that added the row
+};
+
+template <typename T>
+constexpr field_kind kind_of() {
+  static_assert(std::is_floating_point_v<T> ? sizeof(T) == 8 : std::is_integral_v<T> && sizeof(T) <= 4);
+  if constexpr (std::is_floating_point_v<T>) return field_f64;
+  else if constexpr (sizeof(T) == 1) return field_u8;
+  else if constexpr (sizeof(T) == 2) return field_u16;
+  else if constexpr (std::is_signed_v<T>) return field_i32;
+  else return field_u32;
+}
+
+constexpr double keep = NAN;
+constexpr double any_low = -DBL_MAX, any_high = DBL_MAX;
+
+template <typename T>
+state_field var(const char* name, T& v, double low, double high, double initial, uint32_t since = 1) {
+  return {name, reinterpret_cast<uint8_t*>(&v), kind_of<T>(), 1, sizeof(T), 1, 0, low, high, initial, since};
+}
+
+template <typename T, size_t N>
+state_field array(const char* name, T (&v)[N], double low, double high, double initial, uint32_t since = 1) {
+  return {name, reinterpret_cast<uint8_t*>(v), kind_of<T>(), N, sizeof(T), 1, 0, low, high, initial, since};
+}
+
+template <typename T, size_t N, size_t M>
+state_field array(const char* name, T (&v)[N][M], double low, double high, double initial, uint32_t since = 1) {
+  return {name, reinterpret_cast<uint8_t*>(v), kind_of<T>(), N * M, sizeof(T), 1, 0, low, high, initial, since};
+}
+
+// The member of psg_channels[first] to psg_channels[first + n - 1].
+template <typename T>
+state_field channels(const char* name, int first, int n, T psg_channel::*member, double low, double high,
+                     double initial, uint32_t since = 1) {
+  return {name, reinterpret_cast<uint8_t*>(&(psg_channels[first].*member)), kind_of<T>(), 1, sizeof(T),
+          uint32_t(n), sizeof(psg_channel), low, high, initial, since};
+}
+
+template <typename T, size_t N>
+state_field channel_arrays(const char* name, int first, int n, T (psg_channel::*member)[N], double low,
+                           double high, double initial, uint32_t since = 1) {
+  return {name, reinterpret_cast<uint8_t*>(psg_channels[first].*member), kind_of<T>(), N, sizeof(T),
+          uint32_t(n), sizeof(psg_channel), low, high, initial, since};
+}
+
+// One part (old value or stamp) of every entry of a change log, used or not.
+template <typename T>
+state_field channel_logs(const char* name, int first, int n, psg_event (psg_channel::*log)[psg_log_capacity],
+                         T psg_event::*part, double low, double high, uint32_t since = 1) {
+  return {name, reinterpret_cast<uint8_t*>(&((psg_channels[first].*log)[0].*part)), kind_of<T>(),
+          psg_log_capacity, sizeof(psg_event), uint32_t(n), sizeof(psg_channel), low, high, 0, since};
+}
+
+// Staging for state that lives in another shape: filled before a store, taken after a load.
+int32_t slot_pages[3];        // mem_slot_shown
+int32_t saved_console;        // country: a state runs on the console it was saved on
+uint8_t cart_ram_page_index;  // the cart RAM page that writes to 0x8000-0xBFFF reach, 0 or 1
+uint16_t picture[video_height * video_width];  // the frame surface: lines the display leaves
+                                               // undrawn keep showing what was there
+uint8_t cleared_tiles[64];     // bit t % 8 of byte t / 8: tile t of the cache still holds the
+                              // zeros of the reset, not its vram (a load decodes every tile)
+bool staged_from_state;       // the staging holds a loaded state's values
+
+// A tile decoded from vram is all zero only when its 32 bytes are; one that is not pending
+// decoding and all zero over other bytes was cleared at the reset and not written since.
+bool tile_still_cleared(int tile) {
+  if (tile >= vdp_dirty_first && tile <= vdp_dirty_last) return false;
+  static constexpr uint8_t zeros[64] = {};
+  return memcmp(tile_cache + tile * 64, zeros, 64) == 0 && memcmp(vram + tile * 32, zeros, 32) != 0;
+}
+
+// The frame surface's row pitch, or the picture's width for a surface whose pitch is out of range.
+int surface_pitch() {
+  const int pitch = video_frame_surface.pitch;
+  return pitch >= video_width && pitch <= video_max_pitch ? pitch : video_width;
+}
+
+void stage_for_store() {
+  memcpy(slot_pages, mem_slot_shown, sizeof slot_pages);
+  saved_console = country;
+  cart_ram_page_index = cart_ram_page == cart_ram + mem_page_size ? 1 : 0;
+  memset(cleared_tiles, 0, sizeof cleared_tiles);
+  for (int tile = 0; tile < 512; tile++) {
+    if (tile_still_cleared(tile)) cleared_tiles[tile >> 3] |= uint8_t(1 << (tile & 7));
+  }
+  for (int y = 0; y < video_height; y++) {
+    memcpy(picture + y * video_width, video_frame_surface.pixels + y * surface_pitch(),
+           sizeof picture[0] * video_width);
+  }
+}
+
+constexpr double cycle_stamp_high = 2147483647;
+constexpr double int32_low = -2147483648.0, int32_high = 2147483647;
+constexpr double step_high = 1 << 20;  // far above any noise step or counter a frame gives
+
+// Rows in file order. A state without these rows (the original layout) resumes with the
+// initial values: no cycles into the line, status flags and the line interrupt clear, no first
+// control byte latched, an empty read buffer and H latch, no interrupt on its way, ports 0x3E
+// and 0x3F as after power-on, pads released (resampled at line 192), pause not latched, a
+// silent sound chip with empty logs,
+// and the cart RAM, its page, the picture and the slots' pages as they are (the slots mapped
+// from the mapper registers, as the original layout asks).
+const state_field fields[] = {
+    var("cycles into the line", line_cycle_carry, 0, 1023, 0),
+    var("vdp status", vdp_status, 0, 255, 0),
+    var("vdp first control byte", vdp_first_byte, 0, 255, 0),
+    var("vdp line interrupt pending", vdp_line_irq_pending, 0, 1, 0),
+    var("vdp read buffer", vdp_read_buffer, 0, 255, 0),
+    var("vdp h counter latch", vdp_h_latch, 0, 255, 0),
+    var("interrupt delay", sched_irq_delay, 0, 227, 0),
+    var("port 0x3e", io_memory_control, 0, 255, 0xAB),
+    var("port 0x3f", io_port_control, 0, 255, 0xFF),
+    var("pad th levels", io_pad_th, 0, 255, 0xC0),
+    var("port 0xdc", joypad_dc, 0, 255, 0xFF),
+    var("port 0xdd", joypad_dd, 0, 255, 0xFF),
+    var("pause latch", input_pause_latch, 0, 1, 0),
+    array("cart ram", cart_ram, 0, 255, keep),
+    var("cart ram pages used", cart_ram_pages_used, 0, 2, keep),
+    var("cart ram page", cart_ram_page_index, 0, 1, keep),
+    var("mapper kind", mem_mapper_kind, 0, mem_mapper_count - 1, keep),
+    array("pages shown in the slots", slot_pages, -1, 255, keep),
+    var("console", saved_console, console_europe, console_america, keep),
+    array("picture", picture, 0, 0xFFFF, keep),
+    array("tiles cleared since the reset", cleared_tiles, 0, 255, 0),
+    var("psg latched channel", psg_latched_channel, 0, 2, 0),
+    var("psg noise counter", psg_noise_counter, 0, step_high, 0),
+    channels("psg volume", 0, 4, &psg_channel::volume, 0, 1920, 0),
+    channels("psg volume log length", 0, 4, &psg_channel::volume_event_count, 0, psg_log_capacity, 0),
+    channel_logs("psg volume log values", 0, 4, &psg_channel::volume_events, &psg_event::old_value, 0, 1920),
+    channel_logs("psg volume log stamps", 0, 4, &psg_channel::volume_events, &psg_event::stamp, 0, cycle_stamp_high),
+    channels("psg period low", 0, 3, &psg_channel::period_low, 0, 15, 0),
+    channels("psg period high", 0, 3, &psg_channel::period_high, 0, 1008, 0),
+    channels("psg polarity", 0, 3, &psg_channel::polarity, 0, 1, 1),
+    channels("psg samples per period", 0, 3, &psg_channel::samples_per_period, any_low, any_high, 0),
+    channels("psg half period", 0, 3, &psg_channel::half_period, any_low, any_high, 0),
+    channels("psg countdown", 0, 3, &psg_channel::countdown, any_low, any_high, 0),
+    channels("psg period log length", 0, 3, &psg_channel::period_event_count, 0, psg_log_capacity, 0),
+    channel_logs("psg period log values", 0, 3, &psg_channel::period_events, &psg_event::old_value, 0,
+                 psg_tone_clock),
+    channel_logs("psg period log stamps", 0, 3, &psg_channel::period_events, &psg_event::stamp, 0,
+                 cycle_stamp_high),
+    channels("psg noise periodic", 3, 1, &psg_channel::noise_periodic, 0, 1, 0),
+    channels("psg noise register", 3, 1, &psg_channel::noise_shift, 0, 0xFFFF, psg_noise_seed),
+    channels("psg noise level", 3, 1, &psg_channel::noise_level, 0, 0xFFFF, 0),
+    channels("psg noise step chosen", 3, 1, &psg_channel::noise_step_latest, 0, step_high, 0),
+    channels("psg noise step", 3, 1, &psg_channel::noise_step, 0, step_high, 0),
+    channels("psg noise steps filled", 3, 1, &psg_channel::noise_fill, 0, psg_frame_samples, 0),
+    channel_arrays("psg noise steps", 3, 1, &psg_channel::noise_steps, 0, step_high, 0),
+    array("psg band-limited steps due", psg_blep_pending, int32_low, int32_high, 0),
+    array("psg band-limited sums", psg_blep_sum, int32_low, int32_high, 0),
+    array("psg band-limited levels", psg_blep_level, int32_low, int32_high, 0),
+};
+
+size_t field_bytes(const state_field& f) { return kind_width[f.kind] * f.count * f.groups; }
+
+size_t body_size(uint32_t version) {
+  size_t total = 0;
+  for (const state_field& f : fields) {
+    if (f.since <= version) total += field_bytes(f);
+  }
+  return total;
+}
+
+uint64_t get_le(const uint8_t* at, size_t width) {
+  uint64_t value = 0;
+  for (size_t i = 0; i < width; i++) value |= uint64_t(at[i]) << (8 * i);
+  return value;
+}
+
+void put_le(uint8_t* at, uint64_t value, size_t width) {
+  for (size_t i = 0; i < width; i++) at[i] = uint8_t(value >> (8 * i));
+}
+
+// An element's bits as an unsigned number, from or into memory in host order.
+uint64_t memory_bits(field_kind kind, const uint8_t* memory) {
+  uint8_t u8;
+  uint16_t u16;
+  uint32_t u32;
+  uint64_t u64;
+  switch (kind) {
+    case field_u8: memcpy(&u8, memory, 1); return u8;
+    case field_u16: memcpy(&u16, memory, 2); return u16;
+    case field_u32:
+    case field_i32: memcpy(&u32, memory, 4); return u32;
+    case field_f64: memcpy(&u64, memory, 8); return u64;
+  }
+  return 0;
+}
+
+void set_memory_bits(field_kind kind, uint8_t* memory, uint64_t bits) {
+  const uint8_t u8 = uint8_t(bits);
+  const uint16_t u16 = uint16_t(bits);
+  const uint32_t u32 = uint32_t(bits);
+  switch (kind) {
+    case field_u8: memcpy(memory, &u8, 1); break;
+    case field_u16: memcpy(memory, &u16, 2); break;
+    case field_u32:
+    case field_i32: memcpy(memory, &u32, 4); break;
+    case field_f64: memcpy(memory, &bits, 8); break;
+  }
+}
+
+// The value an element's bits stand for.
+double bits_value(field_kind kind, uint64_t bits) {
+  double v;
+  switch (kind) {
+    case field_i32: return double(int32_t(uint32_t(bits)));
+    case field_f64: memcpy(&v, &bits, 8); return v;
+    default: return double(bits);
+  }
+}
+
+uint64_t value_bits(field_kind kind, double value) {
+  uint64_t bits;
+  switch (kind) {
+    case field_i32: return uint32_t(int32_t(value));
+    case field_f64: memcpy(&bits, &value, 8); return bits;
+    default: return uint64_t(value);
+  }
+}
+
+// Calls visit(memory, offset, n) for the elements of a row in file order: offset is the
+// place in the row's bytes, n the count of elements from there, several for a packed array
+// whose file form is its memory form (bytes, or any width on a little-endian host).
+template <typename Visit>
+void each_element(const state_field& f, Visit visit) {
+  const size_t width = kind_width[f.kind];
+  size_t offset = 0;
+  for (uint32_t g = 0; g < f.groups; g++) {
+    uint8_t* memory = f.first + size_t(g) * f.group_stride;
+    if (f.stride == width && (width == 1 || std::endian::native == std::endian::little)) {
+      visit(memory, offset, f.count);
+      offset += width * f.count;
+      continue;
+    }
+    for (uint32_t i = 0; i < f.count; i++, memory += f.stride, offset += width) visit(memory, offset, 1u);
+  }
+}
+
+uint32_t checksum(const uint8_t* data, size_t size) {
+  uLong crc = crc32(0L, Z_NULL, 0);
+  while (size > 0) {  // crc32 takes at most a uInt at a time
+    const uInt part = size > 0x40000000 ? 0x40000000 : uInt(size);
+    crc = crc32(crc, data, part);
+    data += part;
+    size -= part;
+  }
+  return uint32_t(crc);
+}
+
+constexpr uint8_t tag[4] = {'V', 'X', 'S', 'T'};
+
+// Where the row of the variable at `first` lies in a block, or nullptr when its version lacks it.
+const uint8_t* row_in_file(const uint8_t* in, const void* first) {
+  const uint32_t version = uint32_t(get_le(in + 4, 4));
+  const uint8_t* file = in + state_extension_header;
+  for (const state_field& f : fields) {
+    if (f.since > version) continue;
+    if (f.first == first) return file;
+    file += field_bytes(f);
+  }
+  return nullptr;
+}
+
+const char* console_name(int console) {
+  static constexpr const char* names[] = {"the European", "the Japanese", "the American"};
+  return console >= 0 && console <= 2 ? names[console] : "another";
+}
+
+}  // namespace
+
+size_t state_extension_size() { return state_extension_header + body_size(state_extension_version) + 4; }
+
+void state_extension_store(uint8_t* out, const uint8_t* state, size_t state_bytes) {
+  stage_for_store();
+  memcpy(out, tag, 4);
+  put_le(out + 4, state_extension_version, 4);
+  put_le(out + 8, body_size(state_extension_version), 4);
+  put_le(out + 12, rom_checksum, 4);
+  uint8_t* file = out + state_extension_header;
+  for (const state_field& f : fields) {
+    const size_t width = kind_width[f.kind];
+    each_element(f, [&](const uint8_t* memory, size_t at, uint32_t n) {
+      if (n > 1) {
+        memcpy(file + at, memory, n * width);
+      } else {
+        put_le(file + at, memory_bits(f.kind, memory), width);
+      }
+    });
+    file += field_bytes(f);
+  }
+  put_le(file, checksum(state, state_bytes), 4);
+}
+
+bool state_extension_check(const uint8_t* in, size_t size, const uint8_t* state, char* error, size_t error_size) {
+  if (size < state_extension_header + 4 || memcmp(in, tag, 4) != 0) {
+    snprintf(error, error_size, "not a save state of this program (%zu bytes after the original layout)", size);
+    return false;
+  }
+  const uint32_t version = uint32_t(get_le(in + 4, 4));
+  if (version == 0 || version > state_extension_version) {
+    snprintf(error, error_size, "format version %u, this program reads versions 1 to %u", version,
+             state_extension_version);
+    return false;
+  }
+  const size_t body = body_size(version);
+  if (get_le(in + 8, 4) != body || size != state_extension_header + body + 4) {
+    snprintf(error, error_size,
+             "wrong length for format version %u: %zu bytes after the original layout, expected %zu", version,
+             size, state_extension_header + body + 4);
+    return false;
+  }
+  const size_t checked = size_t(in - state) + size - 4;
+  if (get_le(in + size - 4, 4) != checksum(state, checked)) {
+    snprintf(error, error_size, "the file is damaged (its checksum does not match)");
+    return false;
+  }
+  if (get_le(in + 12, 4) != rom_checksum) {
+    snprintf(error, error_size, "it was saved from another game");
+    return false;
+  }
+  const uint8_t* file = in + state_extension_header;
+  for (const state_field& f : fields) {
+    if (f.since > version) continue;
+    const size_t width = kind_width[f.kind];
+    bool ok = true;
+    double bad = 0;
+    if (!(f.kind == field_u8 && f.low <= 0 && f.high >= 255)) {
+      each_element(f, [&](const uint8_t*, size_t at, uint32_t n) {
+        for (uint32_t i = 0; i < n && ok; i++) {
+          const double v = bits_value(f.kind, get_le(file + at + i * width, width));
+          if (!(v >= f.low && v <= f.high)) {
+            ok = false;
+            bad = v;
+          }
+        }
+      });
+    }
+    if (!ok) {
+      snprintf(error, error_size, "%s holds %g, outside %g to %g", f.name, bad, f.low, f.high);
+      return false;
+    }
+    file += field_bytes(f);
+  }
+  if (const uint8_t* console = row_in_file(in, &saved_console)) {
+    const int saved = int32_t(get_le(console, 4));
+    if (saved != country) {
+      snprintf(error, error_size, "it was saved on %s console; choose that console to load it", console_name(saved));
+      return false;
+    }
+  }
+  return true;
+}
+
+void state_extension_apply(const uint8_t* in) {
+  const uint32_t version = in ? uint32_t(get_le(in + 4, 4)) : 0;
+  const uint8_t* file = in ? in + state_extension_header : nullptr;
+  staged_from_state = in != nullptr;
+  for (const state_field& f : fields) {
+    const size_t width = kind_width[f.kind];
+    if (f.since <= version) {
+      each_element(f, [&](uint8_t* memory, size_t at, uint32_t n) {
+        if (n > 1) {
+          memcpy(memory, file + at, n * width);
+        } else {
+          set_memory_bits(f.kind, memory, get_le(file + at, width));
+        }
+      });
+      file += field_bytes(f);
+    } else if (!std::isnan(f.initial)) {
+      const uint64_t bits = value_bits(f.kind, f.initial);
+      each_element(f, [&](uint8_t* memory, size_t, uint32_t n) {
+        for (uint32_t i = 0; i < n; i++) set_memory_bits(f.kind, memory + i * width, bits);
+      });
+    }
+  }
+}
+
+void state_extension_picture(const uint8_t* in, uint16_t* pixels) {
+  const uint8_t* file = row_in_file(in, picture);
+  if (!file) return;
+  for (size_t i = 0; i < sizeof picture / sizeof picture[0]; i++) pixels[i] = uint16_t(get_le(file + 2 * i, 2));
+}
+
+void state_extension_finish() {
+  if (!staged_from_state) return;
+  // The Sega and Korean boards' slots as they were shown, which a reset (it maps pages 0, 1, 2
+  // and keeps the registers) can leave unlike the registers; the Codemasters board's slots are
+  // as its registers say.
+  if (mem_mapper_kind == mem_mapper_sega) {
+    mem_map_slot0(slot_pages[0] < 0 ? 0 : slot_pages[0]);
+    mem_map_slot1(slot_pages[1] < 0 ? 1 : slot_pages[1]);
+  }
+  if (mem_mapper_kind == mem_mapper_sega || mem_mapper_kind == mem_mapper_korean) {
+    if (slot_pages[2] < 0) {
+      mem_map_cart_ram();
+    } else {
+      mem_map_slot2(slot_pages[2]);
+    }
+  }
+  cart_ram_page = cart_ram + size_t(cart_ram_page_index) * mem_page_size;
+  for (int tile = 0; tile < 512; tile++) {
+    if (!(cleared_tiles[tile >> 3] >> (tile & 7) & 1)) continue;
+    memset(tile_cache + tile * 64, 0, 64);
+    memset(vdp_tile_rows + tile * 128, 0, 128);
+  }
+  for (int y = 0; y < video_height; y++) {
+    memcpy(video_frame_surface.pixels + y * surface_pitch(), picture + y * video_width,
+           sizeof picture[0] * video_width);
+  }
+}

@@ -1,0 +1,268 @@
+// The save-state extension in memory: each piece of state it adds comes back, a state of the
+// original layout still loads with the documented values, and damaged, cut, lengthened,
+// foreign or unknown states are refused whole.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "machine/memory.h"
+#include "machine/port_bus.h"
+#include "machine/scheduler.h"
+#include "media/rom.h"
+#include "media/save_state.h"
+#include "media/state_extension.h"
+#include "shell/display.h"
+#include "shell/input.h"
+#include "sound/psg.h"
+#include "video/vdp.h"
+
+namespace {
+
+constexpr int page_count = 8;
+uint8_t test_rom[page_count][mem_page_size];
+
+class StateExtension : public testing::Test {
+ protected:
+  void SetUp() override {
+    for (int p = 0; p < page_count; ++p) memset(test_rom[p], p, mem_page_size);
+    rom_image = &test_rom[0][0];
+    rom_page_count = page_count;
+    rom_bank_mask = page_count - 1;
+    rom_checksum = 0x1234ABCD;
+    machine_reset();
+    video_frame_surface.pitch = video_width;
+  }
+  void TearDown() override {
+    rom_image = nullptr;
+    rom_page_count = 0;
+  }
+};
+
+std::vector<uint8_t> save() {
+  std::vector<uint8_t> bytes(state_size());
+  EXPECT_TRUE(state_save_to_memory(bytes.data(), bytes.size()));
+  return bytes;
+}
+
+// The whole state's checksum made right again after an edit of the extension.
+void reseal(std::vector<uint8_t>& bytes) {
+  const uint32_t crc = uint32_t(crc32(crc32(0L, Z_NULL, 0), bytes.data(), uInt(bytes.size() - 4)));
+  for (int i = 0; i < 4; ++i) bytes[bytes.size() - 4 + i] = uint8_t(crc >> (8 * i));
+}
+
+// One piece of state: set(1) and set(2) give two distinct values, value() reads it back.
+struct piece {
+  const char* name;
+  std::function<void(int)> set;
+  std::function<double()> value;
+};
+
+const std::vector<piece>& pieces() {
+  static const std::vector<piece> all = {
+      {"cycles into the line", [](int v) { line_cycle_carry = uint32_t(v * 3); }, [] { return line_cycle_carry; }},
+      {"vdp status", [](int v) { vdp_status = uint8_t(0x20 * v); }, [] { return vdp_status; }},
+      {"vdp first control byte", [](int v) { vdp_first_byte = uint8_t(0x41 * v); }, [] { return vdp_first_byte; }},
+      {"vdp line interrupt pending", [](int v) { vdp_line_irq_pending = v - 1; }, [] { return vdp_line_irq_pending; }},
+      {"vdp read buffer", [](int v) { vdp_read_buffer = uint8_t(0x5A * v); }, [] { return vdp_read_buffer; }},
+      {"vdp h counter latch", [](int v) { vdp_h_latch = uint8_t(0x31 * v); }, [] { return vdp_h_latch; }},
+      {"interrupt delay", [](int v) { sched_irq_delay = uint32_t(11 * (v - 1)); }, [] { return sched_irq_delay; }},
+      {"port 0x3e", [](int v) { io_memory_control = uint8_t(0xA8 + 3 * v); }, [] { return io_memory_control; }},
+      {"port 0x3f", [](int v) { io_port_control = uint8_t(0xF0 + v); }, [] { return io_port_control; }},
+      {"pad th levels", [](int v) { io_pad_th = uint8_t(0x40 * v); }, [] { return io_pad_th; }},
+      {"port 0xdc", [](int v) { joypad_dc = uint8_t(0xF0 + v); }, [] { return joypad_dc; }},
+      {"port 0xdd", [](int v) { joypad_dd = uint8_t(0x3F + v); }, [] { return joypad_dd; }},
+      {"pause latch", [](int v) { input_pause_latch = v - 1; }, [] { return input_pause_latch; }},
+      {"cart ram", [](int v) { cart_ram[0x5432] = uint8_t(v * 17); }, [] { return cart_ram[0x5432]; }},
+      {"cart ram pages used", [](int v) { cart_ram_pages_used = v; }, [] { return cart_ram_pages_used; }},
+      {"cart ram page",
+       [](int v) {
+         mem_mapper_write(0xFFFC, v == 1 ? 0x0C : 0x08);
+         mem_mapper_write(0xFFFC, 0x00);  // ROM again; writes still reach the page chosen
+       },
+       [] { return cart_ram_page == cart_ram ? 0 : 1; }},
+      {"mapper kind", [](int v) { mem_mapper_kind = v == 1 ? mem_mapper_sega : mem_mapper_korean; },
+       [] { return mem_mapper_kind; }},
+      {"slot 1 page", [](int v) { mem_map_slot1(v + 3); }, [] { return mem_slot_shown[1]; }},
+      {"slot 2 cart ram or rom",
+       [](int v) { v == 1 ? mem_map_cart_ram() : mem_map_slot2(6); }, [] { return mem_slot_shown[2]; }},
+      {"picture", [](int v) { video_frame_surface.pixels[100 * video_width + 7] = uint16_t(0x1111 * v); },
+       [] { return video_frame_surface.pixels[100 * video_width + 7]; }},
+      {"psg latched channel", [](int v) { psg_latched_channel = v; }, [] { return psg_latched_channel; }},
+      {"psg noise counter", [](int v) { psg_noise_counter = 5 * v; }, [] { return psg_noise_counter; }},
+      {"psg volume", [](int v) { psg_channels[3].volume = 128 * v; }, [] { return psg_channels[3].volume; }},
+      {"psg volume log",
+       [](int v) {
+         psg_channels[1].volume_event_count = v;
+         psg_channels[1].volume_events[v - 1] = {double(100 * v), 5000 * v};
+       },
+       [] {
+         const psg_channel& c = psg_channels[1];
+         const psg_event& e = c.volume_events[c.volume_event_count - 1];
+         return c.volume_event_count * 1e9 + e.old_value * 1e5 + e.stamp;
+       }},
+      {"psg period log",
+       [](int v) {
+         psg_channels[2].period_event_count = 10 * v;
+         psg_channels[2].period_events[10 * v - 1] = {440.5 * v, 700 * v};
+       },
+       [] {
+         const psg_channel& c = psg_channels[2];
+         const psg_event& e = c.period_events[c.period_event_count - 1];
+         return c.period_event_count * 1e9 + e.old_value * 1e5 + e.stamp;
+       }},
+      {"psg tone period",
+       [](int v) {
+         psg_channels[0].period_high = 16 * v;
+         psg_channels[0].period_low = v;
+       },
+       [] { return psg_channels[0].period_high * 100 + psg_channels[0].period_low; }},
+      {"psg tone wave",
+       [](int v) {
+         psg_channels[2].samples_per_period = 50.5 * v;
+         psg_channels[2].half_period = 25.25 * v;
+       },
+       [] { return psg_channels[2].samples_per_period * 1000 + psg_channels[2].half_period; }},
+      {"psg noise control",
+       [](int v) {
+         psg_channels[3].noise_periodic = v - 1;
+         psg_channels[3].noise_step_latest = 6 * v;
+         psg_channels[3].noise_step = 12 * v;
+         psg_channels[3].noise_level = 100 * v;
+       },
+       [] {
+         const psg_channel& c = psg_channels[3];
+         return c.noise_periodic * 1e9 + c.noise_step_latest * 1e6 + c.noise_step * 1e3 + c.noise_level;
+       }},
+      {"tiles still cleared since the reset",
+       [](int v) {
+         memset(vram + 5 * 32, 0xFF, 32);  // bytes the cleared cache does not show yet
+         if (v == 2) vdp_rebuild_tiles();  // colour 15 once decoded
+       },
+       [] { return tile_cache[5 * 64]; }},
+      {"psg polarity", [](int v) { psg_channels[2].polarity = v - 1; }, [] { return psg_channels[2].polarity; }},
+      {"psg countdown", [](int v) { psg_channels[1].countdown = 0.25 * v; }, [] { return psg_channels[1].countdown; }},
+      {"psg noise register", [](int v) { psg_channels[3].noise_shift = 0x4000 + v; }, [] { return psg_channels[3].noise_shift; }},
+      {"psg noise steps",
+       [](int v) {
+         psg_channels[3].noise_fill = 400 + v;
+         psg_channels[3].noise_steps[399 + v] = 12 * v;
+       },
+       [] { return psg_channels[3].noise_fill * 1e6 + psg_channels[3].noise_steps[psg_channels[3].noise_fill - 1]; }},
+      {"psg band-limited carry",
+       [](int v) {
+         psg_blep_pending[2][30] = -1000 * v;
+         psg_blep_sum[1] = 77 * v;
+         psg_blep_level[3] = 5 * v;
+       },
+       [] { return psg_blep_pending[2][30] * 1e6 + psg_blep_sum[1] * 1e3 + psg_blep_level[3]; }},
+  };
+  return all;
+}
+
+TEST_F(StateExtension, EveryPieceItAddsComesBack) {
+  for (const piece& p : pieces()) {
+    SCOPED_TRACE(p.name);
+    machine_reset();
+    p.set(1);
+    const double saved = p.value();
+    const std::vector<uint8_t> bytes = save();
+    p.set(2);
+    ASSERT_NE(p.value(), saved);
+    char error[160] = "";
+    ASSERT_TRUE(state_load_from_memory(bytes.data(), bytes.size(), error, sizeof error)) << error;
+    EXPECT_EQ(p.value(), saved);
+  }
+}
+
+TEST_F(StateExtension, SizeIsTheOriginalLayoutAndTheExtensionWhateverTheMachineHolds) {
+  const size_t size = state_size();
+  EXPECT_EQ(size, state_original_size() + state_extension_size());
+  for (int line = 0; line < 1000; ++line) sched_run_line();
+  EXPECT_EQ(state_size(), size);
+  std::vector<uint8_t> small(size - 1);
+  EXPECT_FALSE(state_save_to_memory(small.data(), small.size()));
+}
+
+TEST_F(StateExtension, StateOfTheOriginalLayoutResumesWithTheDocumentedValues) {
+  vdp_regs[7] = 0x0B;
+  const std::vector<uint8_t> full = save();
+  const std::vector<uint8_t> original(full.begin(), full.begin() + long(state_original_size()));
+  line_cycle_carry = 9;
+  vdp_status = 0xE0;
+  joypad_dc = 0x00;
+  input_pause_latch = 1;
+  psg_channels[0].volume = 1920;
+  psg_channels[3].volume_event_count = 4;
+  psg_channels[3].noise_shift = 77;
+  psg_latched_channel = 2;
+  memset(cart_ram, 0x5A, sizeof cart_ram);
+  vdp_regs[7] = 0;
+  char error[160] = "";
+  ASSERT_TRUE(state_load_from_memory(original.data(), original.size(), error, sizeof error)) << error;
+  EXPECT_EQ(vdp_regs[7], 0x0B);  // from the original layout
+  EXPECT_EQ(line_cycle_carry, 0u);
+  EXPECT_EQ(vdp_status, 0);
+  EXPECT_EQ(joypad_dc, 0xFF);
+  EXPECT_EQ(input_pause_latch, 0);
+  EXPECT_EQ(psg_channels[0].volume, 0);  // a silent sound chip
+  EXPECT_EQ(psg_channels[3].volume_event_count, 0);
+  EXPECT_EQ(psg_channels[3].noise_shift, psg_noise_seed);
+  EXPECT_EQ(psg_latched_channel, 0);
+  EXPECT_EQ(cart_ram[1234], 0x5A);  // cart RAM as it is
+}
+
+TEST_F(StateExtension, CutLengthenedDamagedForeignAndUnknownStatesAreRefusedWhole) {
+  for (int line = 0; line < 700; ++line) sched_run_line();
+  const std::vector<uint8_t> good = save();
+  const size_t ext = state_original_size();  // where the extension starts
+  auto edited = [&](const std::function<void(std::vector<uint8_t>&)>& edit, bool seal) {
+    std::vector<uint8_t> b = good;
+    edit(b);
+    if (seal) reseal(b);
+    return b;
+  };
+  struct row {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* said;  // part of the message
+  };
+  const row rows[] = {
+      {"empty", {}, "expected"},
+      {"cut inside the original layout", std::vector<uint8_t>(good.begin(), good.begin() + 1000), "expected"},
+      {"cut inside the header", std::vector<uint8_t>(good.begin(), good.begin() + long(ext + 6)), "not a save state"},
+      {"one byte short", std::vector<uint8_t>(good.begin(), good.end() - 1), "wrong length"},
+      {"one byte long", edited([](auto& b) { b.push_back(0); }, false), "wrong length"},
+      {"twice the size", edited([&](auto& b) { b.insert(b.end(), good.begin(), good.end()); }, false), "wrong length"},
+      {"another tag", edited([&](auto& b) { b[ext] = 'W'; }, true), "not a save state"},
+      {"version 0", edited([&](auto& b) { b[ext + 4] = 0; }, true), "format version 0"},
+      {"a newer version", edited([&](auto& b) { b[ext + 4] = uint8_t(state_extension_version + 1); }, true),
+       "format version"},
+      {"body length field wrong", edited([&](auto& b) { b[ext + 8] ^= 4; }, true), "wrong length"},
+      {"a byte of vram damaged", edited([&](auto& b) { b[100 + 8192] ^= 1; }, false), "damaged"},
+      {"a byte of the extension damaged", edited([&](auto& b) { b[ext + 40] ^= 0x80; }, false), "damaged"},
+      {"another game", edited([&](auto& b) { b[ext + 12] ^= 1; }, true), "another game"},
+      {"cycles into the line out of range", edited([&](auto& b) { b[ext + state_extension_header + 1] = 0x40; }, true),
+       "cycles into the line holds"},
+  };
+  const std::vector<uint8_t> before = save();
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    char error[200] = "";
+    EXPECT_FALSE(state_load_from_memory(r.bytes.data(), r.bytes.size(), error, sizeof error));
+    EXPECT_NE(std::string(error).find(r.said), std::string::npos) << r.name << ": " << error;
+    EXPECT_EQ(save(), before);
+  }
+  // A state runs on the console it was saved on.
+  country = console_japan;
+  char error[200] = "";
+  EXPECT_FALSE(state_load_from_memory(good.data(), good.size(), error, sizeof error));
+  EXPECT_NE(std::string(error).find("European console"), std::string::npos) << error;
+  country = console_europe;
+}
+
+}  // namespace
