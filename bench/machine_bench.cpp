@@ -45,7 +45,7 @@ void BM_HaltedFrame(benchmark::State& state) {
     while (frames_completed < target) sched_run_line();
   }
   state.SetItemsProcessed(state.iterations());
-  state.counters["lines/s"] = benchmark::Counter(double(state.iterations()) * 312, benchmark::Counter::kIsRate);
+  state.counters["lines/s"] = benchmark::Counter(double(state.iterations()) * 313, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_HaltedFrame);
 

@@ -40,7 +40,7 @@ void build_busy_scene(bool priority, bool one_look = false) {
     cram[i] = uint8_t(next_random() & 0x3F);
     host_palette[i ^ 16] = vdp_cram_to_host(cram[i], 16);
   }
-  static constexpr uint8_t regs[11] = {0x20, 0x62, 0xFF, 0xFF, 0xFF, 0xFF, 0xFB, 0x00, 0x00, 37, 0xFF};
+  static constexpr uint8_t regs[11] = {0x24, 0x62, 0xFF, 0xFF, 0xFF, 0xFF, 0xFB, 0x00, 0x00, 37, 0xFF};
   for (int r = 0; r < 11; r++) vdp_register_write(r, regs[r]);
   vdp_build_expand_tables();
   vdp_rebuild_tiles();

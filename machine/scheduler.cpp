@@ -154,6 +154,7 @@ int sched_line_step() {
   int line = line_counter + 1;
   if (line >= lines_per_frame) line %= lines_per_frame;
   line_counter = line;
+  vdp_collision_due = 0;  // the last line's collision, if any, has been reached by the beam
 
   if (line == 0) sched_begin_frame();
   if (snd_enabled && (line == 0 || line == 78 || line == 156 || line == 234)) snd_stream_update();
@@ -198,6 +199,8 @@ void machine_reset() {
   vdp_read_buffer = 0;
   vdp_h_latch = 0;
   vdp_line_irq_pending = 0;
+  vdp_collision_due = 0;
+  vdp_collision_before = 0;
   io_memory_control = 0xAB;
   io_port_control = 0xFF;
   io_pad_th = 0xC0;

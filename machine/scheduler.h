@@ -7,7 +7,7 @@ extern uint32_t line_cycle_budget;  // cycles per scanline: 0 before the first r
 // the machine: they are defined here, so the chips' libraries need nothing of the machine's.
 inline uint32_t line_cycle_carry;   // cycles already run into the coming line
 inline int line_counter;            // current scanline, 0 to last_line
-inline int lines_per_frame;         // 262 (NTSC consoles) or 312 (the PAL console)
+inline int lines_per_frame;         // 262 (NTSC consoles) or 313 (the PAL console)
 extern int last_line;               // lines_per_frame - 1
 extern int line_irq_counter;        // VDP line-interrupt down-counter
 inline int sched_draw_frame;        // 1 while the current frame is drawn and will be presented
@@ -24,10 +24,10 @@ extern uint32_t sched_irq_delay;    // cycles into the coming line where the chi
                                     // reaches the CPU; 0: none
 
 // The three consoles. The numbers 0 and 1 are those of the old Country setting.
-inline constexpr int console_europe = 0;   // export answer, PAL video: 312 lines
+inline constexpr int console_europe = 0;   // export answer, PAL video: 313 lines
 inline constexpr int console_japan = 1;    // Japanese answer, NTSC video: 262 lines
 inline constexpr int console_america = 2;  // export answer, NTSC video: 262 lines
-inline int sched_console_lines(int console) { return console == console_europe ? 312 : 262; }
+inline int sched_console_lines(int console) { return console == console_europe ? 313 : 262; }
 
 void sched_run_frames();   // runs scanlines until a step reports the end of a frame
 int sched_run_line();      // one CPU slice, then sched_line_step; the step's result

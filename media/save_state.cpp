@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int highest_line = 311;               // last line of the longer (312-line) frame
+constexpr int highest_line = 312;               // last line of the longer (313-line) frame
 constexpr uint32_t name_table_mask = 0x3800;    // the bases register 2 can select
 constexpr uint32_t sprite_table_mask = 0x3F00;  // the bases register 5 can select
 // Bytes from the end of the CPU context to the line counter: memories, registers, addresses.

@@ -7,7 +7,8 @@ struct audio_stream;  // a looping output stream of the sound device (machine/ho
 
 inline constexpr int psg_log_capacity = 1248;   // entries per log per frame
 inline constexpr int psg_frame_samples = 882;   // samples per channel per frame (20 ms)
-inline constexpr int psg_frame_span = 71136;    // cycles that the 882 sample positions cover
+inline constexpr int psg_frame_span = 71364;    // cycles that the 882 sample positions cover:
+                                                // a PAL frame, 313 lines of 228
 inline constexpr int psg_spill_samples = 32;    // room past the held noise levels for block stores
 inline constexpr int psg_noise_seed = 3893;     // noise shift register after a control write
 inline constexpr double psg_tone_clock = 111860.79545454546;  // Hz; tone frequency = this / (period + 1)
@@ -68,7 +69,7 @@ void psg_reset();
 void psg_synthesize_frame();     // the finished frame's logs become samples; logs emptied
 
 int32_t psg_frame_cycles();               // CPU cycles since the frame began
-// Sample position of a stamp: stamp * 882 / 71136.
+// Sample position of a stamp: stamp * 882 / 71364.
 inline int psg_position(int32_t stamp) { return int(int64_t(stamp) * psg_frame_samples / psg_frame_span); }
 void psg_volume_write(int channel, uint8_t value);     // channel 0-3
 void psg_tone_low_write(int channel, uint8_t value);   // channel 0-2

@@ -4,13 +4,13 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "sound/psg.h"
 #include "sound/sound_output.h"
 
 namespace {
 
-constexpr uint32_t header_bytes = 44;
 constexpr uint32_t frame_bytes = psg_frame_samples * 2;
 
 FILE* capture_file;                 // the open temporary file, null when no capture runs
@@ -18,36 +18,6 @@ char capture_name[PATH_MAX];        // the final file name
 char capture_temp[PATH_MAX + 8];    // the temporary file name: final name + ".part"
 uint32_t capture_data_bytes;        // sample bytes written so far
 int capture_failed;                 // 1 once a write fell short
-
-void put_u16(uint8_t* at, uint32_t value) {
-  at[0] = uint8_t(value);
-  at[1] = uint8_t(value >> 8);
-}
-
-void put_u32(uint8_t* at, uint32_t value) {
-  put_u16(at, value & 0xFFFF);
-  put_u16(at + 2, value >> 16);
-}
-
-void put_tag(uint8_t* at, const char* tag) {
-  for (int i = 0; i < 4; i++) at[i] = uint8_t(tag[i]);
-}
-
-void build_header(uint8_t* h, uint32_t data_bytes) {
-  put_tag(h, "RIFF");
-  put_u32(h + 4, 36 + data_bytes);
-  put_tag(h + 8, "WAVE");
-  put_tag(h + 12, "fmt ");
-  put_u32(h + 16, 16);                  // format chunk size
-  put_u16(h + 20, 1);                   // PCM
-  put_u16(h + 22, 1);                   // mono
-  put_u32(h + 24, psg_frame_samples * 50);  // 44,100 samples per second
-  put_u32(h + 28, psg_frame_samples * 100); // 88,200 bytes per second
-  put_u16(h + 32, 2);                   // block alignment
-  put_u16(h + 34, 16);                  // bits per sample
-  put_tag(h + 36, "data");
-  put_u32(h + 40, data_bytes);
-}
 
 void abandon() {
   fclose(capture_file);
@@ -57,29 +27,55 @@ void abandon() {
 
 }  // namespace
 
+void snd_put16(uint8_t* at, uint32_t value) {
+  at[0] = uint8_t(value);
+  at[1] = uint8_t(value >> 8);
+}
+
+void snd_put32(uint8_t* at, uint32_t value) {
+  snd_put16(at, value & 0xFFFF);
+  snd_put16(at + 2, value >> 16);
+}
+
+void snd_wav_header(uint8_t* h, uint32_t data_bytes) {
+  memcpy(h, "RIFF", 4);
+  snd_put32(h + 4, 36 + data_bytes);
+  memcpy(h + 8, "WAVEfmt ", 8);
+  snd_put32(h + 16, 16);                         // format chunk size
+  snd_put16(h + 20, 1);                          // PCM
+  snd_put16(h + 22, 1);                          // mono
+  snd_put32(h + 24, 44100);                      // samples per second
+  snd_put32(h + 28, 88200);                      // bytes per second
+  snd_put16(h + 32, 2);                          // block alignment
+  snd_put16(h + 34, 16);                         // bits per sample
+  memcpy(h + 36, "data", 4);
+  snd_put32(h + 40, data_bytes);
+}
+
+
 int snd_capture_start(const char* file) {
   if (capture_file != nullptr) return -1;
   if (snprintf(capture_name, sizeof capture_name, "%s", file) >= int(sizeof capture_name)) return -1;
   snprintf(capture_temp, sizeof capture_temp, "%s.part", file);
   capture_file = fopen(capture_temp, "wb");
   if (capture_file == nullptr) return -1;
-  uint8_t header[header_bytes];
-  build_header(header, 0);
+  uint8_t header[snd_wav_header_bytes];
+  snd_wav_header(header, 0);
   capture_data_bytes = 0;
-  capture_failed = fwrite(header, 1, header_bytes, capture_file) != header_bytes;
+  capture_failed = fwrite(header, 1, snd_wav_header_bytes, capture_file) != snd_wav_header_bytes;
   return 0;
 }
 
 void snd_capture_frame() {
   if (capture_file == nullptr || capture_failed) return;
-  if (capture_data_bytes > UINT32_MAX - header_bytes - frame_bytes) return;  // WAV size limit
+  if (capture_data_bytes > UINT32_MAX - snd_wav_header_bytes - frame_bytes) return;  // WAV size limit
   uint8_t bytes[frame_bytes];
   for (int n = 0; n < psg_frame_samples; n++) {
     int sum = 0;
     for (const psg_channel& ch : psg_channels) sum += ch.samples[n];
     if (sum > INT16_MAX) sum = INT16_MAX;
     if (sum < INT16_MIN) sum = INT16_MIN;
-    put_u16(bytes + 2 * n, uint16_t(sum));
+    snd_put16(bytes + 2 * n, uint16_t(sum));
   }
   if (fwrite(bytes, 1, frame_bytes, capture_file) != frame_bytes) capture_failed = 1;
   capture_data_bytes += frame_bytes;
@@ -87,10 +83,10 @@ void snd_capture_frame() {
 
 int snd_capture_finish() {
   if (capture_file == nullptr) return -1;
-  uint8_t header[header_bytes];
-  build_header(header, capture_data_bytes);
+  uint8_t header[snd_wav_header_bytes];
+  snd_wav_header(header, capture_data_bytes);
   if (capture_failed || fseek(capture_file, 0, SEEK_SET) != 0 ||
-      fwrite(header, 1, header_bytes, capture_file) != header_bytes) {
+      fwrite(header, 1, snd_wav_header_bytes, capture_file) != snd_wav_header_bytes) {
     abandon();
     return -1;
   }

@@ -25,6 +25,13 @@ int snd_capture_start(const char* file);
 int snd_capture_finish();
 void snd_capture_frame();  // appends the frame just synthesized while a capture is open
 
+// The 44-byte header of a 44,100 Hz 16-bit mono WAV file holding data_bytes of samples, and
+// the little-endian stores the recorders write their files with.
+inline constexpr uint32_t snd_wav_header_bytes = 44;
+void snd_wav_header(uint8_t* header, uint32_t data_bytes);
+void snd_put16(uint8_t* at, uint32_t value);
+void snd_put32(uint8_t* at, uint32_t value);
+
 // Channels left out of what is heard and recorded: their samples are 0 (the chip runs on).
 extern int snd_muted[4];   // 1: channel muted (tone 0, 1, 2, noise)
 

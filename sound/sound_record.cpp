@@ -21,7 +21,6 @@ int snd_vgm_recording;        // 1 while the register writes are recorded
 
 namespace {
 
-constexpr uint32_t wav_header_bytes = 44;
 constexpr uint32_t frame_bytes = psg_frame_samples * 2;
 constexpr int wav_count = 5;
 constexpr const char* wav_names[wav_count] = {"tone0.wav", "tone1.wav", "tone2.wav", "noise.wav", "mix.wav"};
@@ -40,16 +39,6 @@ uint8_t vgm_buffer[vgm_buffer_bytes];  // this frame's commands, not yet in the 
 int vgm_buffered;
 char vgm_file[PATH_MAX];
 char vgm_game[PATH_MAX];
-
-void put16(uint8_t* at, uint32_t v) {
-  at[0] = uint8_t(v);
-  at[1] = uint8_t(v >> 8);
-}
-
-void put32(uint8_t* at, uint32_t v) {
-  put16(at, v & 0xFFFF);
-  put16(at + 2, v >> 16);
-}
 
 int write_all(int fd, const uint8_t* bytes, size_t count, off_t at) {
   while (count > 0) {
@@ -71,21 +60,6 @@ int create_file(const char* path) {
   return open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
 }
 
-void wav_header(uint8_t* h, uint32_t data_bytes) {
-  memcpy(h, "RIFF", 4);
-  put32(h + 4, 36 + data_bytes);
-  memcpy(h + 8, "WAVEfmt ", 8);
-  put32(h + 16, 16);
-  put16(h + 20, 1);  // PCM
-  put16(h + 22, 1);  // mono
-  put32(h + 24, 44100);
-  put32(h + 28, 88200);
-  put16(h + 32, 2);
-  put16(h + 34, 16);
-  memcpy(h + 36, "data", 4);
-  put32(h + 40, data_bytes);
-}
-
 void close_wavs() {
   for (int& fd : wav_fds) {
     if (fd >= 0) close(fd);
@@ -94,7 +68,7 @@ void close_wavs() {
 }
 
 int wav_frame() {
-  if (wav_data_bytes > UINT32_MAX - wav_header_bytes - frame_bytes) return 0;  // WAV size limit
+  if (wav_data_bytes > UINT32_MAX - snd_wav_header_bytes - frame_bytes) return 0;  // WAV size limit
   uint8_t bytes[frame_bytes];
   uint8_t sizes[4];
   for (int f = 0; f < wav_count; f++) {
@@ -106,27 +80,27 @@ int wav_frame() {
         for (const psg_channel& ch : psg_channels) v += ch.samples[n];
         v = v > INT16_MAX ? INT16_MAX : v < INT16_MIN ? INT16_MIN : v;
       }
-      put16(bytes + 2 * n, uint16_t(v));
+      snd_put16(bytes + 2 * n, uint16_t(v));
     }
     char path[PATH_MAX + 16];
     snprintf(path, sizeof path, "%s/%s", wav_dir, wav_names[f]);
     errno = 0;
-    if (write_all(wav_fds[f], bytes, frame_bytes, off_t(wav_header_bytes + wav_data_bytes)) != 0) return fail("write", path);
-    put32(sizes, 36 + wav_data_bytes + frame_bytes);
+    if (write_all(wav_fds[f], bytes, frame_bytes, off_t(snd_wav_header_bytes + wav_data_bytes)) != 0) return fail("write", path);
+    snd_put32(sizes, 36 + wav_data_bytes + frame_bytes);
     if (write_all(wav_fds[f], sizes, 4, 4) != 0) return fail("write", path);
-    put32(sizes, wav_data_bytes + frame_bytes);
+    snd_put32(sizes, wav_data_bytes + frame_bytes);
     if (write_all(wav_fds[f], sizes, 4, 40) != 0) return fail("write", path);
   }
   wav_data_bytes += frame_bytes;
   return 0;
 }
 
-// Lines of the frames being run: 262 on an NTSC console, 312 on a PAL one (and before the
+// Lines of the frames being run: 262 on an NTSC console, 313 on a PAL one (and before the
 // first line has run, when the header is rewritten at the end of the first frame).
-int frame_lines() { return lines_per_frame != 0 ? lines_per_frame : 312; }
+int frame_lines() { return lines_per_frame != 0 ? lines_per_frame : 313; }
 
 // Samples in a frame of the VGM file: the sample position of the frame's last cycle, rounded
-// up (882 for 312 lines, 741 for 262), so every write of the frame falls inside it.
+// up (882 for 313 lines, 739 for 262), so every write of the frame falls inside it.
 uint32_t vgm_frame_samples() {
   return uint32_t((int64_t(frame_lines()) * 228 * psg_frame_samples + psg_frame_span - 1) / psg_frame_span);
 }
@@ -165,15 +139,15 @@ void vgm_write_now(uint8_t value) {
 int vgm_update_header(uint32_t file_end, uint32_t gd3_at) {
   uint8_t field[4];
   const bool ntsc = frame_lines() == 262;
-  put32(field, ntsc ? 3579545 : 3546893);  // the chip's clock on this console
+  snd_put32(field, ntsc ? 3579545 : 3546893);  // the chip's clock on this console
   if (write_all(vgm_fd, field, 4, 0x0C) != 0) return -1;
-  put32(field, ntsc ? 60 : 50);            // frames per second
+  snd_put32(field, ntsc ? 60 : 50);            // frames per second
   if (write_all(vgm_fd, field, 4, 0x24) != 0) return -1;
-  put32(field, file_end - 4);
+  snd_put32(field, file_end - 4);
   if (write_all(vgm_fd, field, 4, 0x04) != 0) return -1;
-  put32(field, gd3_at != 0 ? gd3_at - 0x14 : 0);
+  snd_put32(field, gd3_at != 0 ? gd3_at - 0x14 : 0);
   if (write_all(vgm_fd, field, 4, 0x14) != 0) return -1;
-  put32(field, vgm_written);
+  snd_put32(field, vgm_written);
   return write_all(vgm_fd, field, 4, 0x18);
 }
 
@@ -201,12 +175,12 @@ size_t gd3_string(uint8_t* out, const char* text) {
     if (more > 0) c = '?';
     if (c >= 0x10000) {
       c -= 0x10000;
-      put16(out + n, 0xD800 + (c >> 10)), n += 2;
+      snd_put16(out + n, 0xD800 + (c >> 10)), n += 2;
       c = 0xDC00 + (c & 0x3FF);
     }
-    put16(out + n, c), n += 2;
+    snd_put16(out + n, c), n += 2;
   }
-  put16(out + n, 0);
+  snd_put16(out + n, 0);
   return n + 2;
 }
 
@@ -218,8 +192,8 @@ int vgm_write_gd3() {
   size_t length = 0;
   for (const char* f : fields) length += gd3_string(tag + 12 + length, f);
   memcpy(tag, "Gd3 ", 4);
-  put32(tag + 4, 0x100);
-  put32(tag + 8, uint32_t(length));
+  snd_put32(tag + 4, 0x100);
+  snd_put32(tag + 8, uint32_t(length));
   const uint32_t at = vgm_data_end + 1;
   if (write_all(vgm_fd, tag, 12 + length, off_t(at)) != 0) return -1;
   return vgm_update_header(at + 12 + uint32_t(length), at);
@@ -236,14 +210,14 @@ int snd_record_channels_start(const char* dir) {
   }
   errno = 0;
   if (mkdir(dir, 0755) != 0 && errno != EEXIST) return fail("make the directory", dir);
-  uint8_t header[wav_header_bytes];
-  wav_header(header, 0);
+  uint8_t header[snd_wav_header_bytes];
+  snd_wav_header(header, 0);
   for (int f = 0; f < wav_count; f++) {
     char path[PATH_MAX + 16];
     snprintf(path, sizeof path, "%s/%s", dir, wav_names[f]);
     errno = 0;
     wav_fds[f] = create_file(path);
-    if (wav_fds[f] < 0 || write_all(wav_fds[f], header, wav_header_bytes, 0) != 0) {
+    if (wav_fds[f] < 0 || write_all(wav_fds[f], header, snd_wav_header_bytes, 0) != 0) {
       fail("write", path);
       close_wavs();
       return -1;
@@ -266,10 +240,10 @@ int snd_record_vgm_start(const char* file, const char* game) {
   vgm_fd = create_file(file);
   uint8_t h[vgm_header_bytes] = {};
   memcpy(h, "Vgm ", 4);
-  put32(h + 0x08, 0x150);
-  put16(h + 0x28, 0x0009);                    // noise feedback of the Sega chip
+  snd_put32(h + 0x08, 0x150);
+  snd_put16(h + 0x28, 0x0009);                    // noise feedback of the Sega chip
   h[0x2A] = 16;                               // noise shift register width
-  put32(h + 0x34, vgm_header_bytes - 0x34);   // data offset
+  snd_put32(h + 0x34, vgm_header_bytes - 0x34);   // data offset
   if (vgm_fd < 0 || write_all(vgm_fd, h, vgm_header_bytes, 0) != 0) {
     fail("write", file);
     if (vgm_fd >= 0) close(vgm_fd);

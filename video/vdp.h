@@ -11,6 +11,9 @@ extern uint8_t vdp_regs[16];
 extern uint16_t host_palette[32];    // CRAM index i converted to host pixels, at entry i ^ 16
 extern uint8_t vdp_status;           // bit 7 frame irq, bit 6 sprite overflow, bit 5 sprite collision
 extern int vdp_line_irq_pending;     // 1: the line counter expired; cleared by a status read
+// A collision the current line found shows in the status only once the beam reaches its pixel.
+extern uint32_t vdp_collision_due;   // cycles into the line's slice from which reads see it; 0: none
+extern uint8_t vdp_collision_before; // the collision bit as it stood before the line found one
 
 // Port state.
 extern int vdp_first_byte_due;       // nonzero: the next control byte is a first byte
@@ -32,6 +35,7 @@ uint8_t vdp_data_read();
 uint8_t vdp_v_counter();
 uint8_t vdp_h_counter();             // the latched value
 uint8_t vdp_h_position();            // the H counter at this moment of the line
+uint32_t vdp_collision_cycle(int x); // cycles into a line's slice where pixel x's collision shows
 void vdp_latch_h_counter();          // a TH pin rose: vdp_h_latch takes the current position
 void vdp_irq_update();               // the CPU's interrupt line follows the chip's output
 void vdp_register_write(int reg, uint8_t value);

@@ -12,6 +12,8 @@ uint8_t vdp_regs[16];         // registers 0-15
 uint16_t host_palette[32];    // CRAM index i converted, at entry i ^ 16
 uint8_t vdp_status;           // bits 7, 6, 5: frame irq, sprite overflow, collision
 int vdp_line_irq_pending;     // 1 from the line counter's expiry to the next status read
+uint32_t vdp_collision_due;   // cycles into the slice where the line's collision shows; 0: none
+uint8_t vdp_collision_before; // 0x20 when the collision bit was set before the line found one
 int vdp_first_byte_due;       // nonzero: the next control byte starts a command
 uint8_t vdp_first_byte;       // latched first control byte
 uint16_t vdp_addr;            // data-port address of VRAM and CRAM, 0-0x3FFF
@@ -99,9 +101,20 @@ void vdp_irq_update() {
   }
 }
 
+// Before the beam reaches the pixel of the line's collision a read sees the bit as it stood
+// before the line, and the collision still comes afterwards.
 uint8_t vdp_status_read() {
-  const uint8_t value = vdp_status;
-  vdp_status &= 0x1F;
+  uint8_t value = vdp_status, kept = 0;
+  if (vdp_collision_due) {
+    if (line_cycle_carry + uint32_t(cpu_cycles_done()) < vdp_collision_due) {
+      value = uint8_t((value & ~0x20) | vdp_collision_before);
+      kept = 0x20;
+      vdp_collision_before = 0;
+    } else {
+      vdp_collision_due = 0;
+    }
+  }
+  vdp_status = uint8_t((vdp_status & 0x1F) | kept);
   vdp_line_irq_pending = 0;
   vdp_first_byte_due = 1;
   cpu_irq_lower();
@@ -137,3 +150,10 @@ uint8_t vdp_h_position() {
 }
 
 void vdp_latch_h_counter() { vdp_h_latch = vdp_h_position(); }
+
+// In pixel clocks, two to a count of the H counter, a read that starts `elapsed` cycles into
+// the slice stands at (elapsed * 15 + 10) / 10; the line's first pixel comes 24 clocks after
+// the slice's start (0xF4 to 0x00), and a collision shows 12 clocks after its pixel (the VDP
+// test's pixel 0x83 shows between the two cycles of H count 0x47). The first cycle whose
+// position reaches x + 36:
+uint32_t vdp_collision_cycle(int x) { return uint32_t(10 * x + 350 + 14) / 15; }

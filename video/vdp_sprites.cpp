@@ -13,9 +13,10 @@ int vdp_sprite_limit = 8;      // nonzero: eight sprites drawn a line; zero: all
 uint8_t vdp_sprite_mask[256];  // 0xFF where an earlier sprite of the line is opaque
 
 namespace {
-// The one place where what the sprites of a line found (overflow, collision) reaches the
-// status.
-void report_sprite_flags(uint8_t found) { vdp_status |= found; }
+// Cache bytes are 0-15: adding 0x7F to a byte sets its top bit exactly when it is not 0.
+uint64_t opaque_bytes(uint64_t indices) {
+  return (((indices + 0x7F7F7F7F7F7F7F7Full) & 0x8080808080808080ull) >> 7) * 0xFF;
+}
 
 // One sprite on the line as eight pixels from `at` on: `indices` holds the cache bytes of the
 // pixels in those places and 0 (transparent) where the sprite is cut off, so a cut sprite
@@ -24,8 +25,7 @@ void report_sprite_flags(uint8_t found) { vdp_status |= found; }
 // mask and is drawn (when `out` is given) unless the background covers it. Transparent
 // pixels change nothing. Returns nonzero on a collision.
 uint64_t sprite_plain(uint64_t indices, int at, uint16_t* out) {
-  // Cache bytes are 0-15: adding 0x7F to a byte sets its top bit exactly when it is not 0.
-  uint64_t opaque = (((indices + 0x7F7F7F7F7F7F7F7Full) & 0x8080808080808080ull) >> 7) * 0xFF;
+  uint64_t opaque = opaque_bytes(indices);
   uint64_t earlier, cover;
   memcpy(&earlier, vdp_sprite_mask + at, 8);
   uint64_t claim = opaque & ~earlier;
@@ -327,6 +327,34 @@ uint64_t span_bytes_plain(const sprite_span& span, bool zoomed) {
   return move > 0 ? indices >> (4 * move) >> (4 * move) : indices << (-4 * move) << (-4 * move);
 }
 
+// The leftmost pixel where an opaque pixel of one of the first eight meets an earlier one's,
+// which the beam reaches first: the spans replayed over a mask of their own, only on lines
+// that collide.
+int first_collision(const sprite_list& list) {
+  uint8_t mask[256] = {};
+  int first = 255;
+  for (int k = 0; k < list.checked; k++) {
+    const sprite_span& span = list.spans[k];
+    const uint64_t opaque = opaque_bytes(span_bytes_plain(span, list.zoomed));
+    uint64_t earlier;
+    memcpy(&earlier, mask + span.at, 8);
+    if (const uint64_t met = opaque & earlier) first = std::min(first, span.at + __builtin_ctzll(met) / 8);
+    earlier |= opaque;
+    memcpy(mask + span.at, &earlier, 8);
+  }
+  return first;
+}
+
+// The one place where what the sprites of a line found (overflow, collision) reaches the
+// status; a collision shows once the beam reaches its pixel.
+void report_sprite_flags(uint8_t found, const sprite_list& list) {
+  if (found & vdp_status_collision) [[unlikely]] {
+    vdp_collision_before = vdp_status & vdp_status_collision;
+    vdp_collision_due = vdp_collision_cycle(first_collision(list));
+  }
+  vdp_status |= found;
+}
+
 // Both passes: with image null the sprites are only examined for collisions. `found`: the
 // status bits the line may report.
 void walk_plain(int line, uint16_t* image, uint8_t found) {
@@ -338,7 +366,7 @@ void walk_plain(int line, uint16_t* image, uint8_t found) {
     collided |= sprite_plain(span_bytes_plain(list.spans[k], list.zoomed), list.spans[k].at, image);
   for (const int drawn = spans_drawn(list, image); k < drawn; k++)
     sprite_plain(span_bytes_plain(list.spans[k], list.zoomed), list.spans[k].at, image);
-  report_sprite_flags(uint8_t((list.overflow | (collided ? vdp_status_collision : 0)) & found));
+  report_sprite_flags(uint8_t((list.overflow | (collided ? vdp_status_collision : 0)) & found), list);
 }
 
 #if defined(VDP_X86)
@@ -386,7 +414,8 @@ __attribute__((target("ssse3"), always_inline)) inline void walk_vector(const sp
     vector_spans<draw, wide, false>(list.spans, 0, list.checked, image, colours, collided);
     vector_spans<draw, wide, false>(list.spans, list.checked, drawn, image, colours, ignored);
   }
-  report_sprite_flags(uint8_t((list.overflow | (_mm_movemask_epi8(collided) ? vdp_status_collision : 0)) & found));
+  report_sprite_flags(uint8_t((list.overflow | (_mm_movemask_epi8(collided) ? vdp_status_collision : 0)) & found),
+                      list);
 }
 
 // The same pass compiled twice, each with the walk lookup of its own path: with AVX2 the
@@ -437,7 +466,10 @@ void vdp_check_sprites(int line) {
   walk_sprites(line, nullptr);
 }
 
-void vdp_count_sprites(int line) { report_sprite_flags(line_walk<0>(line).overflow); }
+void vdp_count_sprites(int line) {
+  const sprite_list list = line_walk<0>(line);
+  report_sprite_flags(list.overflow, list);
+}
 
 // The line after the one whose V counter is v_before (always below or above the picture)
 // shows its sprites with row (v_before - Y) AND 255, as a picture line would.

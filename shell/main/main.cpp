@@ -31,7 +31,7 @@ constexpr const char* usage_text =
     "Headless options:\n"
     "  --frames N        run N frames (600 by default), then unload the ROM as on exit\n"
     "  --console jp|us|eu  Japan (NTSC, 262 lines), America (export NTSC, 262 lines) or Europe\n"
-    "                    (export PAL, 312 lines; the default)\n"
+    "                    (export PAL, 313 lines; the default)\n"
     "  --country eu|jp   the same as --console eu or --console jp\n"
     "  --tv pal|ntsc|alien  50 or 60 frames a second when paced, or never paced\n"
     "  --mapper NAME     the cartridge board: sega, codemasters, korean or none (normally the\n"

@@ -136,9 +136,9 @@ struct GoldenPicture {
 
 // Frames are chosen well inside each scene (or inside a scene's phase).
 const GoldenPicture golden_pictures[] = {
-    {"system", 20, "", 0xb4ce7fe4b3423cd6ull},
+    {"system", 20, "", 0x56693509795cb4aeull},
     {"system_japan", 20, "--country jp", 0x3735e17682485d1bull},
-    {"system_pause_and_pad", 30, "--input 10-12:pause --input 20-21:pause --input 25-30:up+2+right", 0xcc4bc62859ccd48aull},
+    {"system_pause_and_pad", 30, "--input 10-12:pause --input 20-21:pause --input 25-30:up+2+right", 0xce829ce9cff5ab14ull},
     {"hscroll_fine", 52, "", 0x3b3f17d45a06c48bull},
     {"hscroll_fine_after_button_1", 30, "--input 20-21:1", 0x3b3f17d45a06c48bull},  // scene 1 from frame 21
     {"hscroll_coarse", 60, "", 0xe813f3df32ade9efull},
@@ -256,7 +256,7 @@ TEST_F(CartridgeRun, SoundSceneRecordingMatchesReference) {
 
   // The cartridge writes the PSG from its main loop, so an edit of its code can move the
   // writes by a few cycles and change the recording: renew this hash with the cartridge.
-  const uint64_t reference = 0xdf88532727842055ull;
+  const uint64_t reference = 0xb605fe79c88a6cf8ull;
   uint64_t hash = fnv1a(reinterpret_cast<const uint8_t*>(s.data()), s.size() * 2);
   EXPECT_EQ(hex64(hash), hex64(reference)) << "the recording differs; set VANTORIX_E2E_OUT to keep it and listen";
 }

@@ -82,7 +82,7 @@ class LongRun : public testing::Test {
       }
       if (frame % 1000 == 999) {
         ASSERT_GE(line_counter, 0);
-        ASSERT_LT(line_counter, 312);
+        ASSERT_LT(line_counter, 313);
         ASSERT_LT(vdp_addr, 0x4000);
         ASSERT_LT(vdp_cram_addr, 32);
         ASSERT_LT(vdp_name_table, 0x4000u);

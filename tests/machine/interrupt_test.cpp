@@ -124,7 +124,7 @@ TEST_F(Interrupts, PauseGivesOneNmiPerPressAtTheSecondToLastLine) {
   for (int japan = 0; japan < 2; japan++) {
     SCOPED_TRACE(japan);
     country = japan;
-    const int nmi_line = japan ? 260 : 310;
+    const int nmi_line = japan ? 260 : 311;
     work_ram[1] = 0;
     std::vector<int> lines;
     for (bool down : {false, true, true, true, false, true, true}) {

@@ -48,7 +48,7 @@ TEST_F(Scheduler, FrameLengthAndPauseLineFollowTheConsole) {
     int tv;
     int lines;
   };
-  const Case cases[] = {{console_europe, 0, 312}, {console_europe, 1, 312}, {console_japan, 0, 262},
+  const Case cases[] = {{console_europe, 0, 313}, {console_europe, 1, 313}, {console_japan, 0, 262},
                         {console_japan, 2, 262},  {console_america, 1, 262}, {console_america, 0, 262}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "console " << c.console << " tv " << c.tv);
@@ -101,14 +101,14 @@ TEST_F(Scheduler, LineInterruptFlagLines) {
     SCOPED_TRACE(c.reg10);
     vdp_regs[0] = 0x00;  // flag only; no interrupt request
     vdp_regs[10] = uint8_t(c.reg10);
-    step_to_line(311);
+    step_to_line(312);
     vdp_line_irq_pending = 0;
     std::vector<int> flagged;
     do {
       sched_line_step();
       if (vdp_line_irq_pending) flagged.push_back(line_counter);
       vdp_line_irq_pending = 0;
-    } while (line_counter != 311);
+    } while (line_counter != 312);
     EXPECT_EQ(flagged, c.lines);
   }
 }
@@ -121,9 +121,29 @@ TEST_F(Scheduler, FrameFlagIsSetAtLine193) {
   EXPECT_EQ(vdp_status & 0x80, 0x80);
 }
 
+// A collision far right on a line is held back until the beam gets there, and a read on
+// the next line sees it from the line's start: the frame interrupt's read after line 191.
+TEST_F(Scheduler, LateCollisionShowsOnTheNextLine) {
+  for (int row = 0; row < 8; row++) vram[32 + row * 4] = 0xFF;  // tile 1: colour 1 throughout
+  vdp_rebuild_tiles();
+  const uint8_t sprites[3] = {190, 190, 208};  // both on line 191
+  memcpy(vram + 0x3F00, sprites, 3);
+  const uint8_t places[4] = {250, 1, 250, 1};
+  memcpy(vram + 0x3F80, places, 4);
+  vdp_regs[1] = 0x40;
+  step_to_line(190);
+  vdp_status_read();
+  sched_line_step();  // line 191 is drawn; its slice comes next
+  line_cycle_carry = 100;
+  EXPECT_EQ(vdp_status_read() & vdp_status_collision, 0);
+  line_cycle_carry = 0;
+  sched_line_step();
+  EXPECT_EQ(vdp_status_read() & vdp_status_collision, vdp_status_collision);
+}
+
 TEST_F(Scheduler, StallSkipsEightFramesThenDrawsAgain) {
   tv_type = 0;
-  step_to_line(311);
+  step_to_line(312);
   frame_start_ticks -= host_counter_frequency;  // a second of host time went by
   std::vector<int> drawn;
   for (int frame = 0; frame < 11; frame++) {
@@ -164,7 +184,7 @@ TEST_F(Scheduler, FirstRunLastsFiftyFramesLaterRunsOne) {
   frames_completed = 0;
   sched_run_frames();
   EXPECT_EQ(frames_completed, 50);
-  EXPECT_EQ(line_counter, 311);
+  EXPECT_EQ(line_counter, 312);
   sched_run_frames();
   EXPECT_EQ(frames_completed, 51);
   // After two thousand million frames the count stays put and a call still lasts one frame.
@@ -172,7 +192,7 @@ TEST_F(Scheduler, FirstRunLastsFiftyFramesLaterRunsOne) {
   sched_run_frames();
   sched_run_frames();
   EXPECT_EQ(frames_completed, INT_MAX);
-  EXPECT_EQ(line_counter, 311);
+  EXPECT_EQ(line_counter, 312);
 }
 
 TEST_F(Scheduler, ResetRestoresTheMachineButKeepsSettingsAndMapper) {

@@ -188,7 +188,7 @@ TEST_F(RomLoad, WithoutAnImageFramesRunButTheCpuDoesNot) {
   host_running = 1;  // activation sets it again
   const uint64_t cycles = sched_cycles_run;
   const int frames = frames_completed;
-  for (int i = 0; i < 3 * 312; i++) sched_run_line();
+  for (int i = 0; i < 3 * 313; i++) sched_run_line();
   EXPECT_EQ(frames_completed, frames + 3);
   EXPECT_EQ(sched_cycles_run, cycles);
   EXPECT_EQ(line_cycle_carry, 0u);

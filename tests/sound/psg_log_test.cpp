@@ -106,7 +106,7 @@ TEST(PsgNoise, ControlWritesCutTheStepTable) {
   EXPECT_EQ(noise.noise_shift, 3893);
   EXPECT_EQ(noise.noise_periodic, 0);
   noise.noise_shift = 1;
-  write_at(30000, 0xE2);  // periodic, rate 2
+  write_at(30020, 0xE2);  // periodic, rate 2
   EXPECT_EQ(noise.noise_shift, 3893);
   EXPECT_EQ(noise.noise_periodic, 1);
   for (int i = 0; i < 12; i++) EXPECT_EQ(noise.noise_steps[i], 12) << i;
@@ -117,7 +117,7 @@ TEST(PsgNoise, ControlWritesCutTheStepTable) {
 
   // A cut below the fill mark fills nothing and moves the mark back.
   noise.noise_steps[200] = 99;
-  write_at(8000, 0xE1);
+  write_at(8011, 0xE1);
   EXPECT_EQ(noise.noise_fill, 99);
   EXPECT_EQ(noise.noise_steps[200], 99);
   EXPECT_EQ(noise.noise_step, 12);
@@ -143,8 +143,8 @@ TEST(PsgNoise, RateThreeFollowsToneChannelTwoAtTheWrite) {
 }
 
 TEST(PsgPosition, StampsMapOntoTheFramesSamples) {
-  const std::pair<int32_t, int> rows[] = {{0, 0}, {80, 0}, {81, 1}, {3952, 49}, {59736, 740},
-                                          {71135, 881}, {71136, 882}};
+  const std::pair<int32_t, int> rows[] = {{0, 0}, {80, 0}, {81, 1}, {3965, 49}, {59736, 738},
+                                          {71363, 881}, {71364, 882}};
   for (const auto& [stamp, position] : rows) EXPECT_EQ(psg_position(stamp), position) << stamp;
 }
 

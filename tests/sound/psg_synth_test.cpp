@@ -51,7 +51,7 @@ TEST(PsgTone, PeriodChangeMidFrameKeepsTheHalfPeriodsShare) {
   psg_clean();
   set_period(0, 126);
   psg_channels[0].volume = 1920;
-  psg_channels[0].period_events[0] = {tone_hz(253), 40000};  // position 495
+  psg_channels[0].period_events[0] = {tone_hz(253), 40060};  // position 495
   psg_channels[0].period_event_count = 1;
   psg_synthesize_frame();
   std::vector<int> changes = sign_changes(tone0(), 882, 32);
@@ -77,12 +77,12 @@ TEST(PsgTone, VolumeEntriesTakeEffectAtTheirPositions) {
   };
   const row rows[] = {
       {"no entries", {}, {{0, 881, 1920}}, {{0, 881, 1920}}},
-      {"one entry at 7200", {{640, 7200}}, {{0, 88, 640}, {89, 881, 1920}}, {{0, 881, 1920}}},
-      {"two entries at one position", {{640, 7200}, {256, 7250}}, {{0, 88, 640}, {89, 881, 1920}},
+      {"one entry at 7202", {{640, 7202}}, {{0, 88, 640}, {89, 881, 1920}}, {{0, 881, 1920}}},
+      {"two entries at one position", {{640, 7202}, {256, 7252}}, {{0, 88, 640}, {89, 881, 1920}},
        {{0, 881, 1920}}},
-      {"entries at 4 and 7200", {{128, 4}, {640, 7200}}, {{0, 88, 640}, {89, 881, 1920}},
+      {"entries at 4 and 7202", {{128, 4}, {640, 7202}}, {{0, 88, 640}, {89, 881, 1920}},
        {{0, 881, 1920}}},
-      {"entry at the frame's end is not applied", {{384, 71136}}, {{0, 881, 384}},
+      {"entry at the frame's end is not applied", {{384, 71364}}, {{0, 881, 384}},
        {{0, 881, 1920}}},
   };
   for (const row& r : rows) {

@@ -82,8 +82,8 @@ TEST_F(SoundRecord, ChannelFilesAddUpToTheMix) {
 }
 
 // A small VGM reader: header fields, then the commands replayed through the chip model, one
-// frame at a time (882 samples on a PAL console, 741 on an NTSC one, whose 262 lines end at
-// sample 740), each write at the first cycle of its sample.
+// frame at a time (882 samples on a PAL console, 739 on an NTSC one, whose 262 lines end at
+// sample 738), each write at the first cycle of its sample.
 struct vgm_replay {
   std::vector<int16_t> mix;
   bool ended = false;
@@ -108,7 +108,7 @@ vgm_replay replay(const std::vector<uint8_t>& vgm, uint32_t frame_samples) {
     const uint8_t command = vgm[at];
     if (command == 0x50) {
       const uint32_t position = time - frame_start;
-      write_at(int32_t((position * 71136 + 881) / 882), vgm[at + 1]);
+      write_at(int32_t((position * psg_frame_span + 881) / 882), vgm[at + 1]);
       at += 2;
       continue;
     }
@@ -138,7 +138,7 @@ TEST_F(SoundRecord, VgmReplaysIntoTheSameSamples) {
     const char* option;
     uint32_t clock, frame_samples;
   };
-  for (const console& c : {console{"PAL", "", 3546893, 882}, console{"NTSC", "--country jp", 3579545, 741}}) {
+  for (const console& c : {console{"PAL", "", 3546893, 882}, console{"NTSC", "--country jp", 3579545, 739}}) {
     SCOPED_TRACE(c.name);
     const std::string vgm_path = dir + "/sound.vgm";
     ASSERT_TRUE(run(std::string(c.option) + " --wav '" + dir + "/capture.wav' --vgm '" + vgm_path + "'"));

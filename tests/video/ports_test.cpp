@@ -214,14 +214,13 @@ TEST(VdpPorts, VCounterTables) {
     uint8_t v;
   };
   const Case cases[] = {{262, 0, 0x00},   {262, 218, 0xDA}, {262, 219, 0xD5}, {262, 261, 0xFF},
-                        {312, 0, 0x00},   {312, 242, 0xF2}, {312, 243, 0xBB}, {312, 311, 0xFF},
-                        {313, 243, 0xBA}, {313, 312, 0xFF}};
+                        {313, 0, 0x00},   {313, 242, 0xF2}, {313, 243, 0xBA}, {313, 312, 0xFF}};
   for (const Case& c : cases) {
     lines_per_frame = c.lines;
     line_counter = c.line;
     EXPECT_EQ(vdp_v_counter(), c.v) << c.lines << " lines, line " << c.line;
   }
-  lines_per_frame = 312;
+  lines_per_frame = 313;
   line_counter = 0;
 }
 

@@ -332,6 +332,66 @@ TEST(Sprites, BorderLinesCollideButDoNotOverflow) {
   });
 }
 
+// A status read sees a line's collision once the beam reaches the leftmost pixel where two of
+// the line's sprites meet; an earlier read leaves it to come. The VDP test's sprites meeting at
+// pixel 0x83 show to a read that starts 111 cycles into the line's slice, not to one at 110.
+TEST(Sprites, CollisionShowsWhenTheBeamReachesItsPixel) {
+  EXPECT_EQ(vdp_collision_cycle(0x83), 111u);
+  struct Case {
+    const char* name;
+    uint8_t reg0, reg1;
+    std::vector<Sprite> sprites;
+    int pixel;  // where they first meet
+  };
+  const Case cases[] = {
+      {"two at one place", 0, 0, {{0, 0x83, 1}, {0, 0x83, 1}}, 0x83},
+      {"a later pair further left", 0, 0, {{0, 100, 1}, {0, 104, 1}, {0, 20, 1}, {0, 22, 1}}, 22},
+      {"only where both are opaque", 0, 0, {{0, 60, 4}, {0, 58, 1}}, 61},
+      {"shifted left", 0x08, 0, {{0, 10, 1}, {0, 12, 1}}, 4},
+      {"zoomed", 0, 0x01, {{0, 30, 1}, {0, 40, 1}}, 40},
+      {"at the right edge", 0, 0, {{0, 250, 1}, {0, 255, 1}}, 255},
+  };
+  on_each_path(sprite_paths, [&] {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      const uint32_t due = vdp_collision_cycle(c.pixel);
+      for (const bool drawn : {true, false}) {
+        sprite_scene();
+        vdp_regs[0] = c.reg0;
+        vdp_regs[1] = uint8_t(0x40 | c.reg1);
+        for (size_t i = 0; i < c.sprites.size(); i++)
+          set_sprite(int(i), c.sprites[i].y, c.sprites[i].x, c.sprites[i].pattern);
+        set_sprite(int(c.sprites.size()), 208, 0, 0);
+        if (drawn) {
+          vdp_draw_sprites(1, video_frame_surface.pixels, test_pitch);
+        } else {
+          vdp_check_sprites(1);
+        }
+        line_cycle_carry = due - 1;
+        EXPECT_EQ(vdp_status_read() & vdp_status_collision, 0) << "one cycle early";
+        line_cycle_carry = due;
+        EXPECT_EQ(vdp_status_read() & vdp_status_collision, vdp_status_collision) << "at its cycle";
+        EXPECT_EQ(vdp_status_read() & vdp_status_collision, 0) << "read once";
+      }
+    }
+  });
+  // A collision of an earlier line, not yet read, shows at once; the line's own comes after
+  // a read that cleared it.
+  sprite_scene();
+  vdp_regs[1] = 0x40;
+  set_sprite(0, 0, 0x83, 1);
+  set_sprite(1, 0, 0x83, 1);
+  set_sprite(2, 208, 0, 0);
+  vdp_status = vdp_status_collision;
+  vdp_draw_sprites(1, video_frame_surface.pixels, test_pitch);
+  line_cycle_carry = 0;
+  EXPECT_EQ(vdp_status_read() & vdp_status_collision, vdp_status_collision);
+  EXPECT_EQ(vdp_status_read() & vdp_status_collision, 0);
+  line_cycle_carry = 111;
+  EXPECT_EQ(vdp_status_read() & vdp_status_collision, vdp_status_collision);
+  line_cycle_carry = 0;
+}
+
 TEST(Sprites, CheckingPassRestsWhileBothBitsAreSet) {
   sprite_scene();
   vdp_regs[1] = 0x40;
