@@ -2,7 +2,8 @@
 // frame apart are equal, so the difference is mostly zeros), packs the difference as runs of
 // zeros and of other bytes into the ring and makes the new state the newest. Stepping back
 // unpacks the newest difference and XORs it into the newest state, which gives the one before;
-// that is loaded. The oldest differences are dropped when the ring needs their room.
+// that is loaded. The oldest differences are dropped when the ring needs their room. States
+// are kept without their checksum, which is written only into a state about to be loaded.
 #include "media/rewind.h"
 
 #include <cstdint>
@@ -183,7 +184,7 @@ void rewind_clear() {
 
 void rewind_record() {
   if (have_newest && ++frames_since_record < record_every) return;
-  if (!buffers_ready() || !state_save_to_memory(scratch, state_bytes)) return;
+  if (!buffers_ready() || !state_save_unsealed(scratch, state_bytes)) return;
   frames_since_record = 0;
   if (!have_newest) {
     memcpy(newest, scratch, state_bytes);
@@ -209,6 +210,7 @@ int rewind_step_back() {
   if (!have_newest || state_size() != state_bytes) return 0;
   char error[160];
   if (frames_since_record > 0) {  // the machine ran on past the newest state: back to it first
+    state_seal(newest);
     if (!state_load_from_memory(newest, state_bytes, error, sizeof error)) {
       rewind_clear();
       return 0;
@@ -223,6 +225,7 @@ int rewind_step_back() {
     return 0;
   }
   xor_into(scratch, newest, state_bytes);  // the state before the newest
+  state_seal(scratch);
   if (!state_load_from_memory(scratch, state_bytes, error, sizeof error)) {
     rewind_clear();
     return 0;

@@ -168,11 +168,18 @@ size_t state_original_size() { return cpu_context_size() + state_machine_size; }
 
 size_t state_size() { return state_original_size() + state_extension_size(); }
 
-bool state_save_to_memory(uint8_t* out, size_t size) {
+bool state_save_unsealed(uint8_t* out, size_t size) {
   if (size < state_size()) return false;
   store_machine(out);
-  const size_t original = state_original_size();
-  state_extension_store(out + original, out, state_size() - 4);
+  state_extension_store(out + state_original_size());
+  return true;
+}
+
+void state_seal(uint8_t* state) { state_extension_seal(state, state_size() - 4); }
+
+bool state_save_to_memory(uint8_t* out, size_t size) {
+  if (!state_save_unsealed(out, size)) return false;
+  state_seal(out);
   return true;
 }
 

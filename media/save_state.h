@@ -28,6 +28,10 @@ size_t state_original_size();                        // cpu_context_size() + sta
 // on failure error holds a sentence saying why (cut to error_size bytes).
 size_t state_size();
 bool state_save_to_memory(uint8_t* out, size_t size);
+// The same with the checksum left zero, for states kept in memory only (rewind), and the
+// checksum written into such a state (of state_size() bytes) before it is loaded.
+bool state_save_unsealed(uint8_t* out, size_t size);
+void state_seal(uint8_t* state);
 bool state_load_from_memory(const uint8_t* in, size_t size, char* error, size_t error_size);
 // The picture a state holds (256 x 192 host pixels in the format of the display that saved it),
 // for a state that state_load_from_memory would take in full; false with the reason otherwise.

@@ -312,7 +312,7 @@ const char* console_name(int console) {
 
 size_t state_extension_size() { return state_extension_header + body_size(state_extension_version) + 4; }
 
-void state_extension_store(uint8_t* out, const uint8_t* state, size_t state_bytes) {
+void state_extension_store(uint8_t* out) {
   stage_for_store();
   memcpy(out, tag, 4);
   put_le(out + 4, state_extension_version, 4);
@@ -330,7 +330,11 @@ void state_extension_store(uint8_t* out, const uint8_t* state, size_t state_byte
     });
     file += field_bytes(f);
   }
-  put_le(file, checksum(state, state_bytes), 4);
+  put_le(file, 0, 4);
+}
+
+void state_extension_seal(uint8_t* state, size_t state_bytes) {
+  put_le(state + state_bytes, checksum(state, state_bytes), 4);
 }
 
 bool state_extension_check(const uint8_t* in, size_t size, const uint8_t* state, char* error, size_t error_size) {

@@ -15,9 +15,10 @@ inline constexpr uint32_t state_extension_version = 1;
 inline constexpr size_t state_extension_header = 16;  // tag, version, body length, ROM checksum
 
 size_t state_extension_size();  // header, body of the current version and checksum
-// Writes the block at out; state is the start of the whole state, whose first state_bytes bytes
-// (everything before the checksum) are already in place once the block is written.
-void state_extension_store(uint8_t* out, const uint8_t* state, size_t state_bytes);
+// Writes the block at out with its checksum left zero.
+void state_extension_store(uint8_t* out);
+// Writes the checksum of the state's first state_bytes bytes (everything before it) after them.
+void state_extension_seal(uint8_t* state, size_t state_bytes);
 // Checks the block at in (size bytes to the end of the state, checksum included) against the
 // whole state; false with a sentence in error. Nothing is changed.
 bool state_extension_check(const uint8_t* in, size_t size, const uint8_t* state, char* error, size_t error_size);
