@@ -129,6 +129,24 @@ int parse_mute(const char* text) {
   }
 }
 
+// The options whose value is a file or directory name, and where each is kept.
+const char* headless_options::*path_option(const char* arg) {
+  static const struct {
+    const char* option;
+    const char* headless_options::*field;
+  } paths[] = {
+      {"--trace", &headless_options::trace},           {"--dump", &headless_options::dump},
+      {"--screenshot", &headless_options::screenshot}, {"--wav", &headless_options::wav},
+      {"--wav-channels", &headless_options::wav_channels}, {"--vgm", &headless_options::vgm},
+      {"--save-state", &headless_options::save_state}, {"--load-state", &headless_options::load_state},
+      {"--frame-hashes", &headless_options::frame_hashes},
+  };
+  for (const auto& p : paths) {
+    if (strcmp(arg, p.option) == 0) return p.field;
+  }
+  return nullptr;
+}
+
 bool is_machine_option(const char* arg) {
   return strcmp(arg, "--console") == 0 || strcmp(arg, "--country") == 0 || strcmp(arg, "--tv") == 0 ||
          strcmp(arg, "--mapper") == 0;
@@ -157,45 +175,21 @@ int parse_options(int argc, char** argv) {
       const long frames = parse_count(value, &end);
       if (frames < 0 || *end != '\0') return usage_error("--frames wants a whole number up to 1000000000, not '%s'", value);
       options.frames = int(frames);
+    } else if (const char* headless_options::*path = path_option(arg)) {
+      if (needs_value() != 0) return -1;
+      options.*path = value;
     } else if (is_machine_option(arg)) {
       if (needs_value() != 0 || headless_machine_option(arg, value) != 1) return -1;
-    } else if (strcmp(arg, "--trace") == 0) {
-      if (needs_value() != 0) return -1;
-      options.trace = value;
     } else if (strcmp(arg, "--trace-from") == 0 || strcmp(arg, "--trace-frames") == 0) {
       if (needs_value() != 0) return -1;
       char* end;
       const long n = parse_count(value, &end);
       if (n < 1 || *end != '\0') return usage_error("%s wants a whole number from 1 to 1000000000", arg);
       (strcmp(arg, "--trace-from") == 0 ? options.trace_from : options.trace_frames) = int(n);
-    } else if (strcmp(arg, "--dump") == 0) {
-      if (needs_value() != 0) return -1;
-      options.dump = value;
     } else if (strcmp(arg, "--input") == 0) {
       if (needs_value() != 0 || parse_input_rule(value) != 0) return -1;
-    } else if (strcmp(arg, "--screenshot") == 0) {
-      if (needs_value() != 0) return -1;
-      options.screenshot = value;
-    } else if (strcmp(arg, "--wav") == 0) {
-      if (needs_value() != 0) return -1;
-      options.wav = value;
-    } else if (strcmp(arg, "--wav-channels") == 0) {
-      if (needs_value() != 0) return -1;
-      options.wav_channels = value;
-    } else if (strcmp(arg, "--vgm") == 0) {
-      if (needs_value() != 0) return -1;
-      options.vgm = value;
     } else if (strcmp(arg, "--mute") == 0) {
       if (needs_value() != 0 || parse_mute(value) != 0) return -1;
-    } else if (strcmp(arg, "--save-state") == 0) {
-      if (needs_value() != 0) return -1;
-      options.save_state = value;
-    } else if (strcmp(arg, "--frame-hashes") == 0) {
-      if (needs_value() != 0) return -1;
-      options.frame_hashes = value;
-    } else if (strcmp(arg, "--load-state") == 0) {
-      if (needs_value() != 0) return -1;
-      options.load_state = value;
     } else if (arg[0] == '-') {
       return usage_error("unknown option '%s'", arg);
     } else if (options.rom) {
