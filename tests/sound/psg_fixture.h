@@ -1,7 +1,9 @@
 // Shared helpers for the sound tests: a clean PSG and writes at a chosen cycle stamp.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "machine/scheduler.h"
@@ -48,4 +50,15 @@ inline std::vector<int> sign_changes(const int16_t* samples, int count, int from
     if (samples[n] != 0 && (samples[n] > 0) != (samples[n - 1] > 0)) changes.push_back(n);
   }
   return changes;
+}
+
+// The whole of a file, or nothing when it cannot be read.
+inline std::vector<uint8_t> read_file(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  FILE* f = fopen(path.c_str(), "rb");
+  if (f == nullptr) return bytes;
+  int c;
+  while ((c = fgetc(f)) != EOF) bytes.push_back(uint8_t(c));
+  fclose(f);
+  return bytes;
 }

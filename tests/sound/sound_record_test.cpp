@@ -19,16 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<uint8_t> read_bytes(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  FILE* f = fopen(path.c_str(), "rb");
-  if (f == nullptr) return bytes;
-  int c;
-  while ((c = fgetc(f)) != EOF) bytes.push_back(uint8_t(c));
-  fclose(f);
-  return bytes;
-}
-
 uint32_t get32(const std::vector<uint8_t>& b, size_t at) {
   return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (uint32_t(b[at + 3]) << 24);
 }
@@ -63,7 +53,7 @@ TEST_F(SoundRecord, ChannelFilesAddUpToTheMix) {
   const char* names[5] = {"tone0", "tone1", "tone2", "noise", "mix"};
   for (int t = 0; t < 5; t++) {
     const std::string path = dir + "/channels/" + names[t] + ".wav";
-    const std::vector<uint8_t> header = read_bytes(path);
+    const std::vector<uint8_t> header = read_file(path);
     ASSERT_GE(header.size(), 44u) << path;
     EXPECT_EQ(get32(header, 40), header.size() - 44) << path;
     tracks[t] = read_samples(path, 44);
@@ -142,7 +132,7 @@ TEST_F(SoundRecord, VgmReplaysIntoTheSameSamples) {
     SCOPED_TRACE(c.name);
     const std::string vgm_path = dir + "/sound.vgm";
     ASSERT_TRUE(run(std::string(c.option) + " --wav '" + dir + "/capture.wav' --vgm '" + vgm_path + "'"));
-    const std::vector<uint8_t> vgm = read_bytes(vgm_path);
+    const std::vector<uint8_t> vgm = read_file(vgm_path);
     ASSERT_GE(vgm.size(), 0x40u);
     EXPECT_EQ(std::string(vgm.begin(), vgm.begin() + 4), "Vgm ");
     EXPECT_EQ(get32(vgm, 0x04), vgm.size() - 4);
@@ -175,11 +165,11 @@ TEST_F(SoundRecord, FilesAreWholeAfterEveryFrame) {
     write_at(1000, 0x90);
     write_at(30000, 0x9F);
     psg_synthesize_frame();
-    const std::vector<uint8_t> wav = read_bytes(dir + "/ch/tone0.wav");
+    const std::vector<uint8_t> wav = read_file(dir + "/ch/tone0.wav");
     ASSERT_EQ(wav.size(), 44u + frame * 1764u);
     EXPECT_EQ(get32(wav, 4), wav.size() - 8);
     EXPECT_EQ(get32(wav, 40), wav.size() - 44);
-    const std::vector<uint8_t> vgm = read_bytes(dir + "/a.vgm");
+    const std::vector<uint8_t> vgm = read_file(dir + "/a.vgm");
     ASSERT_GE(vgm.size(), 0x41u);
     EXPECT_EQ(get32(vgm, 0x04), vgm.size() - 4);
     EXPECT_EQ(vgm.back(), 0x66);  // the end of the data, before any tag
