@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "media/save_state.h"
 
@@ -187,13 +188,13 @@ void rewind_record() {
   if (!buffers_ready() || !state_save_unsealed(scratch, state_bytes)) return;
   frames_since_record = 0;
   if (!have_newest) {
-    memcpy(newest, scratch, state_bytes);
+    std::swap(newest, scratch);
     have_newest = true;
     return;
   }
   xor_into(newest, scratch, state_bytes);  // newest now holds the difference
   const uint32_t size = uint32_t(pack(newest, state_bytes, packed));
-  memcpy(newest, scratch, state_bytes);
+  std::swap(newest, scratch);  // the state just taken is the newest; the old buffer is free
   const uint32_t at = make_room(size);
   memcpy(ring + at, packed, size);
   entries[(first_entry + entry_count) % max_entries] = {at, size};
