@@ -166,6 +166,7 @@ int sched_line_step() {
     io_set_pad_th(joypad_dd);
     video_present();
   }
+  vdp_x_scroll_late = 0;  // the line has taken its horizontal scroll
   if (line >= 192) vdp_border_sprites(v_before);
   sched_interrupts(line);
   if (line == last_line - 1 && input_read_pad(3) == 0) {
@@ -208,6 +209,7 @@ void machine_reset() {
   // Register 0 selects mode 4, the mode the boot ROM leaves the chip in.
   static constexpr uint8_t reset_regs[11] = {0x04, 0x60, 0x0E, 0x00, 0x00, 0x7F, 0x00, 0x00, 0x00, 0x00, 0xFF};
   memcpy(vdp_regs, reset_regs, sizeof reset_regs);
+  vdp_x_scroll_late = 0;
   vdp_display_mode = 0;
   vdp_status = 0;
   vdp_line_irq_pending = 0;

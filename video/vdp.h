@@ -26,6 +26,8 @@ extern uint8_t vdp_read_buffer;      // read-ahead byte: the next data-port read
 extern uint8_t vdp_h_latch;          // H counter latched at the last rise of a TH pin
 extern uint32_t vdp_name_table;      // offset of the name table in vram
 extern uint32_t vdp_sprite_table;    // offset of the sprite attribute table in vram
+extern int vdp_x_scroll_late;        // 1: register 8 changed after the coming line took it; the
+extern uint8_t vdp_x_scroll_taken;   // line is drawn with this value, then the flag is cleared
 
 // Ports and registers.
 void vdp_control_write(uint8_t value);

@@ -16,7 +16,8 @@ struct vdp_line_scroll {
 };
 
 inline vdp_line_scroll vdp_scroll_of(int line) {
-  int h = ((vdp_regs[0] & 0x40) && line < 16) ? 0 : vdp_regs[8];
+  const int x = vdp_x_scroll_late ? vdp_x_scroll_taken : vdp_regs[8];
+  int h = ((vdp_regs[0] & 0x40) && line < 16) ? 0 : x;
   return {int((unsigned(line) + vdp_regs[9]) % 224), (32 - ((h + 7) >> 3)) & 31, h & 7, (vdp_regs[0] & 0x80) != 0,
           h};
 }

@@ -24,9 +24,12 @@ uint8_t vdp_read_buffer;      // the byte the next data-port read returns
 uint8_t vdp_h_latch;          // H counter at the last TH rise
 uint32_t vdp_name_table;      // name table base, a multiple of 0x800
 uint32_t vdp_sprite_table;    // sprite attribute table base, a multiple of 0x100
+int vdp_x_scroll_late;        // 1: the last register 8 write came after the coming line took it
+uint8_t vdp_x_scroll_taken;   // register 8 as the coming line took it, while vdp_x_scroll_late
 
 namespace {
 constexpr uint8_t status_frame_irq = 0x80;
+constexpr uint32_t slice_cycles = 228;  // CPU cycles of a line's slice
 
 void set_addr(unsigned address) {
   vdp_addr = uint16_t(address & 0x3FFF);
@@ -58,8 +61,14 @@ void vdp_control_write(uint8_t value) {
   }
 }
 
+// The coming line takes the horizontal scroll at H count 0xF3, just before its slice starts:
+// a write by an instruction that starts in the slice's last cycle lands after that.
 void vdp_register_write(int reg, uint8_t value) {
   reg &= 0x0F;
+  if (reg == 8 && !vdp_x_scroll_late && line_cycle_carry + uint32_t(cpu_cycles_done()) + 1 >= slice_cycles) {
+    vdp_x_scroll_late = 1;
+    vdp_x_scroll_taken = vdp_regs[8];
+  }
   vdp_regs[reg] = value;
   if (reg == 2) vdp_name_table = uint32_t(value & 0x0E) << 10;
   if (reg == 5) vdp_sprite_table = uint32_t(value & 0x7E) << 7;

@@ -141,6 +141,40 @@ TEST_F(Scheduler, LateCollisionShowsOnTheNextLine) {
   EXPECT_EQ(vdp_status_read() & vdp_status_collision, vdp_status_collision);
 }
 
+// The coming line takes the horizontal scroll just before its slice starts: a write by an
+// instruction starting in the slice's last cycle lands after that and moves only the line after.
+TEST_F(Scheduler, ScrollWrittenInASlicesLastCycleMovesTheLineAfterNext) {
+  for (int row = 0; row < 8; row++) vram[32 + row * 4] = 0xFF;  // tile 1: colour 1 throughout
+  vdp_rebuild_tiles();
+  vram[0x3800] = 1;  // name-table column 0 of every row shows tile 1, the rest tile 0
+  for (int row = 1; row < 28; row++) vram[0x3800 + row * 64] = 1;
+  cram[1] = 0x3F;
+  host_palette[1 ^ 16] = vdp_cram_to_host(0x3F, 16);
+  vdp_regs[1] = 0x40;
+  const auto line_pixels = [](int line) {
+    const uint16_t* row = video_frame_surface.pixels + line * video_frame_surface.pitch;
+    return std::vector<uint16_t>(row, row + 256);
+  };
+  struct {
+    uint32_t cycle;      // where in the slice the writing instruction starts
+    bool next_line_moves;
+  } cases[] = {{0, true}, {226, true}, {227, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cycle);
+    vdp_regs[8] = 0;
+    step_to_line(40);
+    const std::vector<uint16_t> unscrolled = line_pixels(40);
+    line_cycle_carry = c.cycle;
+    vdp_register_write(8, 8);
+    line_cycle_carry = 0;
+    sched_line_step();
+    EXPECT_EQ(line_pixels(41) == unscrolled, !c.next_line_moves);
+    sched_line_step();
+    EXPECT_NE(line_pixels(42), unscrolled);
+    EXPECT_EQ(vdp_regs[8], 8);
+  }
+}
+
 TEST_F(Scheduler, StallSkipsEightFramesThenDrawsAgain) {
   tv_type = 0;
   step_to_line(312);
