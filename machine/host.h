@@ -20,7 +20,7 @@ inline int input_pause_latch;                        // 1 once the scheduler act
 // One looping output stream of 8820 bytes (16-bit mono, 44,100 Hz) that the host's sound
 // device plays and mixes with the others (sum of the playing streams, clamped to 16 bits).
 inline constexpr int audio_stream_count = 4;
-inline constexpr uint32_t audio_stream_bytes = 8820;  // five 20 ms slots of 1764 bytes
+inline constexpr uint32_t audio_stream_bytes = 8820;  // 100 ms: five PAL frames or six NTSC ones
 inline constexpr int audio_rate = 44100;
 struct audio_stream {
   uint8_t data[audio_stream_bytes];  // 16-bit little-endian samples, looping

@@ -226,6 +226,7 @@ void machine_reset() {
 void sched_frame_start() {
   sched_draw_frame = 1;
   line_counter = 0;
+  lines_per_frame = sched_console_lines(country);  // the sound's frame length follows it
   frame_start_ticks = host_counter_now();
   frame_skip_countdown = 1;
   fps_start_ticks = host_counter_now();

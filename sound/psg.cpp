@@ -84,8 +84,8 @@ void psg_noise_write(uint8_t value) {
   noise.noise_shift = psg_noise_seed;
   noise.noise_periodic = (value & 4) == 0 ? 1 : 0;
   noise.noise_step_latest = noise_rate_step(value & 3);
-  int p = int(psg_frame_cycles() * (double(psg_frame_samples) / psg_frame_span));  // the stamp's sample
-  if (p > psg_frame_samples) p = psg_frame_samples;
+  int p = int(psg_frame_cycles() * (double(psg_samples) / psg_span));  // the stamp's sample
+  if (p > psg_samples) p = psg_samples;
   if (p < 0) p = 0;
   for (int i = noise.noise_fill; i < p; i++) noise.noise_steps[i] = noise.noise_step;
   noise.noise_fill = p;

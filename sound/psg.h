@@ -1,14 +1,22 @@
 // The programmable sound generator: the register decoder with its per-frame change logs,
-// and the once-per-frame synthesis of 882 samples for each of the four channels.
+// and the once-per-frame synthesis of the frame's samples (882 on a PAL console, 735 on an
+// NTSC one) for each of the four channels.
 #pragma once
 #include <cstdint>
 
 struct audio_stream;  // a looping output stream of the sound device (machine/host.h)
 
 inline constexpr int psg_log_capacity = 1248;   // entries per log per frame
-inline constexpr int psg_frame_samples = 882;   // samples per channel per frame (20 ms)
-inline constexpr int psg_frame_span = 71364;    // cycles that the 882 sample positions cover:
-                                                // a PAL frame, 313 lines of 228
+inline constexpr int psg_frame_samples = 882;   // samples per channel in a PAL frame (20 ms),
+                                                // the most a frame has
+inline constexpr int psg_frame_span = 71364;    // cycles of a PAL frame: 313 lines of 228
+inline constexpr int psg_ntsc_samples = 735;    // samples per channel in an NTSC frame (1/60 s)
+inline constexpr int psg_ntsc_span = 59736;     // cycles of an NTSC frame: 262 lines of 228
+// The frame being logged, then synthesized: its samples and the cycles they cover, a PAL
+// frame's or an NTSC frame's as lines_per_frame says, so that 50 or 60 frames a second both
+// give 44,100 samples. The records' `samples` hold psg_samples of the last synthesized frame.
+inline int psg_samples = psg_frame_samples;
+inline int psg_span = psg_frame_span;
 inline constexpr int psg_spill_samples = 32;    // room past the held noise levels for block stores
 inline constexpr int psg_noise_seed = 3893;     // noise shift register after a control write
 inline constexpr double psg_tone_clock = 111860.79545454546;  // Hz; tone frequency = this / (period + 1)
@@ -69,8 +77,8 @@ void psg_reset();
 void psg_synthesize_frame();     // the finished frame's logs become samples; logs emptied
 
 int32_t psg_frame_cycles();               // CPU cycles since the frame began
-// Sample position of a stamp: stamp * 882 / 71364.
-inline int psg_position(int32_t stamp) { return int(int64_t(stamp) * psg_frame_samples / psg_frame_span); }
+// Sample position of a stamp: stamp * 882 / 71364 (PAL), stamp * 735 / 59736 (NTSC).
+inline int psg_position(int32_t stamp) { return int(int64_t(stamp) * psg_samples / psg_span); }
 void psg_volume_write(int channel, uint8_t value);     // channel 0-3
 void psg_tone_low_write(int channel, uint8_t value);   // channel 0-2
 void psg_tone_high_write(int channel, uint8_t value);  // channel 0-2

@@ -94,7 +94,7 @@ void blep_step_wide(blep_frame& b, int base, int phase, int32_t delta) {
 void blep_finish(blep_frame& b, int16_t* out) {
   int32_t* const sums = b.sums;
   uint32_t sum = uint32_t(psg_blep_sum[b.channel]);
-  constexpr int blocks = psg_frame_samples / 16;
+  const int blocks = psg_samples / 16;
   const __m128i round = _mm_set1_epi32(psg_blep_unit / 2);
   for (int i = 0; i < blocks; i++) {
     int16_t* o = out + 16 * i;
@@ -120,13 +120,13 @@ void blep_finish(blep_frame& b, int16_t* out) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_packs_epi32(v[0], v[1]));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_packs_epi32(v[2], v[3]));
   }
-  for (int n = blocks * 16; n < psg_frame_samples; n++) {
+  for (int n = blocks * 16; n < psg_samples; n++) {
     sum += uint32_t(sums[n]);
     sums[n] = 0;
     out[n] = level_of(sum);
   }
   psg_blep_sum[b.channel] = int32_t(sum);
   psg_blep_level[b.channel] = b.level;
-  memcpy(psg_blep_pending[b.channel], sums + psg_frame_samples, sizeof psg_blep_pending[0]);
-  memset(sums + psg_frame_samples, 0, sizeof psg_blep_pending[0]);
+  memcpy(psg_blep_pending[b.channel], sums + psg_samples, sizeof psg_blep_pending[0]);
+  memset(sums + psg_samples, 0, sizeof psg_blep_pending[0]);
 }

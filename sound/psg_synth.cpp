@@ -1,4 +1,4 @@
-// Once per frame: the change logs of the finished frame become 882 samples per channel.
+// Once per frame: the change logs of the finished frame become its samples, per channel.
 // Tone channels are square waves whose phase runs on across frames; the noise channel is a
 // shift register stepped at the rates that the frame's noise-control writes chose. Each
 // level change enters the samples as a band-limited step (psg_blep.h).
@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "machine/scheduler.h"
 #include "sound/psg.h"
 #include "sound/psg_blep.h"
 #include "sound/sound_output.h"
@@ -30,7 +31,7 @@ void volume_at(volume_cursor& cur, const psg_channel& ch, int n) {
       cur.k++;
     } else {
       cur.h = int16_t(ch.volume);
-      cur.next = psg_frame_samples;
+      cur.next = psg_samples;
     }
   }
 }
@@ -67,7 +68,7 @@ int tone_at(tone_cursor& t, psg_channel& ch, int n) {
       t.j++;
     } else {
       t.g = psg_tone_clock / (ch.period_low + ch.period_high + 1);
-      t.next_per = psg_frame_samples;
+      t.next_per = psg_samples;
     }
     tone_set_frequency(ch, t.g);
   }
@@ -92,13 +93,13 @@ inline void fill_level(int16_t* out, int count, int16_t level) {
 void steps_complete(int32_t* steps, int from, int32_t step) {
   const __m128i block = _mm_set1_epi32(step);
   int i = from;
-  for (; i + 16 <= psg_frame_samples; i += 16) {
+  for (; i + 16 <= psg_samples; i += 16) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(steps + i), block);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(steps + i + 4), block);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(steps + i + 8), block);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(steps + i + 12), block);
   }
-  for (; i < psg_frame_samples; i++) steps[i] = step;
+  for (; i < psg_samples; i++) steps[i] = step;
 }
 
 // One tone channel over samples n to last at a steady amplitude and frequency, as steps:
@@ -148,9 +149,9 @@ void tone_synthesize(psg_channel& ch, int channel) {
   blep_frame b;
   blep_begin(b, channel);
   tone_cursor t;
-  for (int n = 0; n < psg_frame_samples;) {
+  for (int n = 0; n < psg_samples;) {
     int last = tone_at(t, ch, n);
-    if (last > psg_frame_samples - 1) last = psg_frame_samples - 1;
+    if (last > psg_samples - 1) last = psg_samples - 1;
     tone_run(ch, t, b, n, last);
     n = last + 1;
   }
@@ -305,7 +306,7 @@ void noise_steps_from_levels(blep_frame& b) {
   const int16_t* held = psg_noise_held;
   blep_move(b, 0, 0, held[0]);
   int n = 1;
-  for (; n + 8 <= psg_frame_samples; n += 8) {
+  for (; n + 8 <= psg_samples; n += 8) {
     const __m128i now = _mm_loadu_si128(reinterpret_cast<const __m128i*>(held + n));
     const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(held + n - 1));
     if (_mm_movemask_epi8(_mm_cmpeq_epi16(now, before)) == 0xFFFF) continue;
@@ -313,7 +314,7 @@ void noise_steps_from_levels(blep_frame& b) {
       if (held[i] != held[i - 1]) blep_move(b, i, 0, held[i]);
     }
   }
-  for (; n < psg_frame_samples; n++) {
+  for (; n < psg_samples; n++) {
     if (held[n] != held[n - 1]) blep_move(b, n, 0, held[n]);
   }
 }
@@ -330,10 +331,10 @@ void noise_synthesize(psg_channel& ch) {
                   ch.noise_periodic != 0 ? 0x8000 : 0x12000,
                   ch.noise_periodic != 0 ? &noise_jump_periodic : &noise_jump_white};
   volume_cursor vol;
-  for (int n = 0; n < psg_frame_samples;) {
+  for (int n = 0; n < psg_samples;) {
     volume_at(vol, ch, n);
     const int scale = vol.h >> 8;
-    const int volume_last = vol.next < psg_frame_samples - 1 ? vol.next : psg_frame_samples - 1;
+    const int volume_last = vol.next < psg_samples - 1 ? vol.next : psg_samples - 1;
     if (volume_last - n < 8) {
       noise_stepped(w, ch, n, volume_last, scale);
       n = volume_last + 1;
@@ -354,6 +355,8 @@ void noise_synthesize(psg_channel& ch) {
 }  // namespace
 
 void psg_synthesize_frame() {
+  psg_samples = lines_per_frame == 262 ? psg_ntsc_samples : psg_frame_samples;
+  psg_span = lines_per_frame == 262 ? psg_ntsc_span : psg_frame_span;
   if (snd_enabled) {
     for (int c = 0; c < 3; c++) tone_synthesize(psg_channels[c], c);
     noise_synthesize(psg_channels[3]);

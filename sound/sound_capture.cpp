@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr uint32_t frame_bytes = psg_frame_samples * 2;
+constexpr uint32_t max_frame_bytes = psg_frame_samples * 2;
 
 FILE* capture_file;                 // the open temporary file, null when no capture runs
 char capture_name[PATH_MAX];        // the final file name
@@ -68,9 +68,10 @@ int snd_capture_start(const char* file) {
 
 void snd_capture_frame() {
   if (capture_file == nullptr || capture_failed) return;
+  const uint32_t frame_bytes = uint32_t(psg_samples) * 2;
   if (capture_data_bytes > UINT32_MAX - snd_wav_header_bytes - frame_bytes) return;  // WAV size limit
-  uint8_t bytes[frame_bytes];
-  for (int n = 0; n < psg_frame_samples; n++) {
+  uint8_t bytes[max_frame_bytes];
+  for (int n = 0; n < psg_samples; n++) {
     int sum = 0;
     for (const psg_channel& ch : psg_channels) sum += ch.samples[n];
     if (sum > INT16_MAX) sum = INT16_MAX;

@@ -1,5 +1,6 @@
-// Sound output: each PSG channel streams through its own looping buffer of five one-frame
-// slots; four times a frame the slot just behind the play cursor receives the newest frame.
+// Sound output: each PSG channel streams through its own looping buffer of one-frame slots
+// (five of a PAL frame's 882 samples, six of an NTSC frame's 735); four times a frame the slot
+// just behind the play cursor receives the newest frame.
 #include "sound/sound_output.h"
 
 #include <cstring>
@@ -13,13 +14,14 @@ int snd_quit_code;  // 0, or the code of the last refused stream lock (5) or unl
 
 namespace {
 
-constexpr uint32_t slot_bytes = psg_frame_samples * 2;  // 1764: one frame of one channel
-constexpr int slot_count = 5;
+// One frame of one channel: 1764 bytes (PAL) or 1470 (NTSC); the buffer holds 5 or 6 of them.
+uint32_t slot_bytes() { return uint32_t(psg_samples) * 2; }
+uint32_t slot_count() { return audio_stream_bytes / slot_bytes(); }
 
-// The slot behind the one the cursor is in; any cursor value gives 0 to 4.
+// The slot behind the one the cursor is in; any cursor value gives a slot of the buffer.
 int slot_behind(uint32_t play) {
-  uint32_t c = play / slot_bytes;
-  return (c == 0 || c >= slot_count) ? slot_count - 1 : int(c - 1);
+  const uint32_t c = play / slot_bytes(), count = slot_count();
+  return (c == 0 || c >= count) ? int(count - 1) : int(c - 1);
 }
 
 }  // namespace
@@ -84,7 +86,7 @@ void snd_feed(int slot) {
     void* region1;
     void* region2;
     uint32_t length1, length2;
-    if (audio_stream_lock(ch.stream_buffer, slot_bytes * uint32_t(slot), slot_bytes, &region1,
+    if (audio_stream_lock(ch.stream_buffer, slot_bytes() * uint32_t(slot), slot_bytes(), &region1,
                           &length1, &region2, &length2) != 0) {
       snd_quit_code = 5;
       continue;

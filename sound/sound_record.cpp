@@ -21,7 +21,7 @@ int snd_vgm_recording;        // 1 while the register writes are recorded
 
 namespace {
 
-constexpr uint32_t frame_bytes = psg_frame_samples * 2;
+constexpr uint32_t max_frame_bytes = psg_frame_samples * 2;
 constexpr int wav_count = 5;
 constexpr const char* wav_names[wav_count] = {"tone0.wav", "tone1.wav", "tone2.wav", "noise.wav", "mix.wav"};
 constexpr uint32_t vgm_header_bytes = 0x40;
@@ -68,11 +68,12 @@ void close_wavs() {
 }
 
 int wav_frame() {
+  const uint32_t frame_bytes = uint32_t(psg_samples) * 2;
   if (wav_data_bytes > UINT32_MAX - snd_wav_header_bytes - frame_bytes) return 0;  // WAV size limit
-  uint8_t bytes[frame_bytes];
+  uint8_t bytes[max_frame_bytes];
   uint8_t sizes[4];
   for (int f = 0; f < wav_count; f++) {
-    for (int n = 0; n < psg_frame_samples; n++) {
+    for (int n = 0; n < psg_samples; n++) {
       int v = 0;
       if (f < 4) {
         v = psg_channels[f].samples[n];
@@ -98,12 +99,6 @@ int wav_frame() {
 // Lines of the frames being run: 262 on an NTSC console, 313 on a PAL one (and before the
 // first line has run, when the header is rewritten at the end of the first frame).
 int frame_lines() { return lines_per_frame != 0 ? lines_per_frame : 313; }
-
-// Samples in a frame of the VGM file: the sample position of the frame's last cycle, rounded
-// up (882 for 313 lines, 739 for 262), so every write of the frame falls inside it.
-uint32_t vgm_frame_samples() {
-  return uint32_t((int64_t(frame_lines()) * 228 * psg_frame_samples + psg_frame_span - 1) / psg_frame_span);
-}
 
 void vgm_emit(uint8_t a) {
   if (vgm_buffered < vgm_buffer_bytes) vgm_buffer[vgm_buffered++] = a;
@@ -299,7 +294,7 @@ void snd_record_chip_state() {
 void snd_record_frame() {
   if (wav_fds[0] >= 0 && snd_enabled && wav_frame() != 0) close_wavs();
   if (vgm_fd >= 0) {
-    vgm_frame_start += vgm_frame_samples();
+    vgm_frame_start += uint32_t(psg_samples);  // every write of the frame fell inside it
     vgm_wait_until(vgm_frame_start);
     if (vgm_flush() != 0) {
       close(vgm_fd);

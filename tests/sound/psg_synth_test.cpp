@@ -30,20 +30,28 @@ TEST(PsgTone, FourHundredFortyHertzFromAReset) {
             (std::vector<int>{51 + 16, 101 + 16, 151 + 16, 201 + 16, 251 + 16}));
 }
 
+// A PAL frame makes 882 samples (50 a second), an NTSC frame 735 (60 a second); either way
+// the wave runs on from one frame into the next without a step.
 TEST(PsgTone, PhaseRunsOnIntoTheNextFrame) {
-  psg_clean();
-  set_period(0, 253);
-  psg_channels[0].volume = 1920;
-  int16_t both[2 * 882];
-  psg_synthesize_frame();
-  memcpy(both, tone0(), sizeof psg_channels[0].samples);
-  psg_synthesize_frame();
-  memcpy(both + 882, tone0(), sizeof psg_channels[0].samples);
-  std::vector<int> changes = sign_changes(both, 2 * 882, 32);
-  ASSERT_GE(changes.size(), 30u);
-  for (size_t i = 1; i < changes.size(); i++) {
-    int gap = changes[i] - changes[i - 1];
-    EXPECT_TRUE(gap == 50 || gap == 51) << "between " << changes[i - 1] << " and " << changes[i];
+  for (const auto& [lines, samples] : {std::pair{313, 882}, std::pair{262, 735}}) {
+    SCOPED_TRACE(lines);
+    psg_clean();
+    lines_per_frame = lines;
+    set_period(0, 253);
+    psg_channels[0].volume = 1920;
+    int16_t both[2 * 882];
+    psg_synthesize_frame();
+    ASSERT_EQ(psg_samples, samples);
+    memcpy(both, tone0(), sizeof both[0] * samples);
+    psg_synthesize_frame();
+    memcpy(both + samples, tone0(), sizeof both[0] * samples);
+    lines_per_frame = 0;
+    std::vector<int> changes = sign_changes(both, 2 * samples, 32);
+    ASSERT_GE(changes.size(), 25u);
+    for (size_t i = 1; i < changes.size(); i++) {
+      int gap = changes[i] - changes[i - 1];
+      EXPECT_TRUE(gap == 50 || gap == 51) << "between " << changes[i - 1] << " and " << changes[i];
+    }
   }
 }
 

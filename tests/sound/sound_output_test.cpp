@@ -39,15 +39,16 @@ void fill_frames() {
   }
 }
 
-// The slot (0-4) of the stream that holds channel c's frame, -1 for none, -2 for a mix.
-int slot_written(const audio_stream* s, int c) {
+// The slot (0-4, or 0-5 of NTSC frames' 1470 bytes) of the stream that holds channel c's
+// frame, -1 for none, -2 for a mix.
+int slot_written(const audio_stream* s, int c, int bytes = slot_bytes) {
   int found = -1;
-  for (int slot = 0; slot < 5; slot++) {
-    const uint8_t* at = s->data + slot * slot_bytes;
+  for (int slot = 0; slot < int(audio_stream_bytes) / bytes; slot++) {
+    const uint8_t* at = s->data + slot * bytes;
     bool zero = true;
-    for (int i = 0; i < slot_bytes; i++) zero = zero && at[i] == 0;
+    for (int i = 0; i < bytes; i++) zero = zero && at[i] == 0;
     if (zero) continue;
-    if (found != -1 || memcmp(at, psg_channels[c].samples, slot_bytes) != 0) return -2;
+    if (found != -1 || memcmp(at, psg_channels[c].samples, bytes) != 0) return -2;
     found = slot;
   }
   return found;
@@ -68,6 +69,22 @@ TEST_F(SoundOutput, UpdateFeedsTheSlotBehindThePlayCursor) {
     for (int c = 0; c < 4; c++) EXPECT_EQ(slot_written(stream(c), c), slot) << "channel " << c;
   }
   EXPECT_EQ(snd_quit_code, 0);
+}
+
+// An NTSC frame's 735 samples fill one of six slots, so 60 frames a second keep up with the
+// device's 44,100 samples.
+TEST_F(SoundOutput, NtscFramesFeedSixSlotsOfTheirOwnLength) {
+  psg_samples = psg_ntsc_samples;
+  fill_frames();
+  const std::pair<uint32_t, int> rows[] = {{0, 5}, {1468, 5}, {1470, 0}, {5880, 3}, {7349, 3}, {7350, 4}, {8818, 4}};
+  for (const auto& [cursor, slot] : rows) {
+    SCOPED_TRACE("cursor " + std::to_string(cursor));
+    memset(stream(0)->data, 0, sizeof stream(0)->data);
+    audio_stream_set_position(stream(0), cursor);
+    snd_stream_update();
+    EXPECT_EQ(slot_written(stream(0), 0, 1470), slot);
+  }
+  psg_samples = psg_frame_samples;
 }
 
 TEST_F(SoundOutput, OnOffRules) {

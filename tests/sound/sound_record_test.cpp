@@ -72,21 +72,21 @@ TEST_F(SoundRecord, ChannelFilesAddUpToTheMix) {
 }
 
 // A small VGM reader: header fields, then the commands replayed through the chip model, one
-// frame at a time (882 samples on a PAL console, 739 on an NTSC one, whose 262 lines end at
-// sample 738), each write at the first cycle of its sample.
+// frame at a time (882 samples over 71,364 cycles on a PAL console, 735 over 59,736 on an NTSC
+// one), each write at the first cycle of its sample.
 struct vgm_replay {
   std::vector<int16_t> mix;
   bool ended = false;
 };
 
-vgm_replay replay(const std::vector<uint8_t>& vgm, uint32_t frame_samples) {
+vgm_replay replay(const std::vector<uint8_t>& vgm, uint32_t frame_samples, uint32_t frame_span) {
   vgm_replay out;
   size_t at = 0x34 + get32(vgm, 0x34);
   uint32_t time = 0, frame_start = 0;
   auto finish_frames = [&](uint32_t until) {
     while (until >= frame_start + frame_samples) {
       psg_synthesize_frame();
-      for (int n = 0; n < 882; n++) {
+      for (uint32_t n = 0; n < frame_samples; n++) {
         int sum = 0;
         for (const psg_channel& ch : psg_channels) sum += ch.samples[n];
         out.mix.push_back(int16_t(sum));
@@ -98,7 +98,7 @@ vgm_replay replay(const std::vector<uint8_t>& vgm, uint32_t frame_samples) {
     const uint8_t command = vgm[at];
     if (command == 0x50) {
       const uint32_t position = time - frame_start;
-      write_at(int32_t((position * psg_frame_span + 881) / 882), vgm[at + 1]);
+      write_at(int32_t((position * frame_span + frame_samples - 1) / frame_samples), vgm[at + 1]);
       at += 2;
       continue;
     }
@@ -126,9 +126,10 @@ TEST_F(SoundRecord, VgmReplaysIntoTheSameSamples) {
   struct console {
     const char* name;
     const char* option;
-    uint32_t clock, frame_samples;
+    uint32_t clock, frame_samples, frame_span, lines;
   };
-  for (const console& c : {console{"PAL", "", 3546893, 882}, console{"NTSC", "--country jp", 3579545, 739}}) {
+  for (const console& c : {console{"PAL", "", 3546893, 882, 71364, 313},
+                           console{"NTSC", "--country jp", 3579545, 735, 59736, 262}}) {
     SCOPED_TRACE(c.name);
     const std::string vgm_path = dir + "/sound.vgm";
     ASSERT_TRUE(run(std::string(c.option) + " --wav '" + dir + "/capture.wav' --vgm '" + vgm_path + "'"));
@@ -148,7 +149,9 @@ TEST_F(SoundRecord, VgmReplaysIntoTheSameSamples) {
     EXPECT_NE(strings.find("||vantorix_test.sms|"), std::string::npos) << strings;
 
     psg_clean();
-    const vgm_replay r = replay(vgm, c.frame_samples);
+    lines_per_frame = int(c.lines);
+    const vgm_replay r = replay(vgm, c.frame_samples, c.frame_span);
+    lines_per_frame = 0;
     EXPECT_TRUE(r.ended);
     const std::vector<int16_t> capture = read_samples(dir + "/capture.wav", 44);
     ASSERT_EQ(r.mix.size(), capture.size());
