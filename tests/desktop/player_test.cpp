@@ -138,15 +138,15 @@ TEST_F(PlayerTest, ViewSettingsOutOfRangeFallBackToDefaults) {
 TEST(PictureFit, EachShapePlacesThePictureInItsArea) {
   struct Case {
     const char* name;
-    int shape, tv, columns;
+    int shape, console, columns;
     float left, top, width, height;
     float expected[4];
   } cases[] = {
       {"stretch fills the area", shape_stretch, 0, 256, 0, 19, 600, 300, {0, 19, 600, 319}},
       {"4:3 in a wide area", shape_4_3, 0, 256, 0, 20, 800, 300, {200, 20, 600, 320}},
       {"4:3 in a tall area", shape_4_3, 0, 248, 0, 0, 400, 600, {0, 150, 400, 450}},
-      {"NTSC pixels are 8:7", shape_pixel_aspect, 1, 256, 0, 0, 1000, 384, {207, 0, 207 + 585.142857f, 384}},
-      {"PAL pixels are wider", shape_pixel_aspect, 0, 256, 0, 0, 2000, 192, {822, 0, 822 + 354.87f, 192}},
+      {"NTSC pixels are 8:7", shape_pixel_aspect, console_america, 256, 0, 0, 1000, 384, {207, 0, 207 + 585.142857f, 384}},
+      {"PAL pixels are wider", shape_pixel_aspect, console_europe, 256, 0, 0, 2000, 192, {822, 0, 822 + 354.87f, 192}},
       {"integer: whole multiples", shape_integer, 0, 256, 0, 19, 800, 600, {16, 19 + 12, 784, 19 + 12 + 576}},
       {"integer: cropped picture", shape_integer, 0, 248, 10, 0, 500, 400, {10 + 2, 8, 10 + 2 + 496, 392}},
       {"integer: never below 1x", shape_integer, 0, 256, 0, 0, 100, 100, {-78, -46, 178, 146}},
@@ -154,32 +154,32 @@ TEST(PictureFit, EachShapePlacesThePictureInItsArea) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     video_picture_shape = c.shape;
-    tv_type = c.tv;
+    country = c.console;
     float rect[4];
     video_fit_picture(c.left, c.top, c.width, c.height, c.columns, rect);
     for (int i = 0; i < 4; i++) EXPECT_NEAR(rect[i], c.expected[i], 0.6f) << i;
   }
   video_picture_shape = shape_stretch;
-  tv_type = 0;
+  country = console_europe;
 }
 
 TEST(PictureFit, WindowScalesGiveThePictureTimesTheScalePlusTheMenuBar) {
   struct Case {
-    int shape, tv, scale, width, height;
+    int shape, console, scale, width, height;
   } cases[] = {
       {shape_stretch, 0, 1, 256, 211}, {shape_stretch, 0, 4, 1024, 787}, {shape_4_3, 0, 2, 512, 403},
-      {shape_integer, 0, 3, 768, 595}, {shape_pixel_aspect, 1, 2, 585, 403},
+      {shape_integer, 0, 3, 768, 595}, {shape_pixel_aspect, console_japan, 2, 585, 403},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.shape << " at " << c.scale << "x");
     video_picture_shape = c.shape;
-    tv_type = c.tv;
+    country = c.console;
     int width, height;
     host_view_window_size(c.scale, 19, &width, &height);
     EXPECT_EQ(width, c.width);
     EXPECT_EQ(height, c.height);
   }
   video_picture_shape = shape_stretch;
-  tv_type = 0;
+  country = console_europe;
 }
 }  // namespace
