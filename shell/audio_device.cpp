@@ -16,6 +16,14 @@ audio_stream streams[audio_stream_count];  // the four streams; in_use marks the
 int device_open;                           // 1 while open (with or without a host device)
 SDL_AudioDeviceID device_id;               // the SDL device, 0 without one
 
+// What the device's last step took from each stream, and when. The device takes a whole
+// buffer (512 samples, 11.6 ms) at once and then plays it out; the cursor the emulation reads
+// moves through those bytes as they play instead of jumping a buffer at a time, as a play
+// cursor does. Without this, slots fed behind the cursor were skipped or fed twice whenever
+// the buffer steps fell unevenly against the frames.
+uint32_t taken_bytes[audio_stream_count];
+int64_t taken_at;  // host_counter_now() at the last device step
+
 void device_lock() {
   if (device_id != 0) SDL_LockAudioDevice(device_id);
 }
@@ -43,7 +51,21 @@ void mix(int16_t* out, int count) {
 }
 
 void device_callback(void*, Uint8* bytes, int length) {
-  mix(reinterpret_cast<int16_t*>(bytes), length / 2);
+  audio_device_play(reinterpret_cast<int16_t*>(bytes), length / 2);  // under SDL's device lock
+}
+
+int stream_index(const audio_stream* stream) { return int(stream - streams); }
+
+// The play cursor of a stream: its cursor after the last device step, less what of that step
+// has not played yet.
+uint32_t cursor_now(const audio_stream& s) {
+  const uint32_t taken = taken_bytes[stream_index(&s)];
+  if (taken == 0) return s.play_cursor;
+  const int64_t elapsed = host_counter_now() - taken_at;
+  int64_t played = taken;
+  if (elapsed < host_counter_frequency) played = elapsed <= 0 ? 0 : elapsed * audio_rate / host_counter_frequency * 2;
+  const uint32_t unplayed = taken - uint32_t(played < int64_t(taken) ? played : taken);
+  return (s.play_cursor + audio_stream_bytes - unplayed) % audio_stream_bytes;
 }
 
 int open_host_device() {
@@ -94,6 +116,7 @@ audio_stream* sdl_stream_create() {
     device_lock();
     memset(&s, 0, sizeof s);
     s.in_use = 1;
+    taken_bytes[stream_index(&s)] = 0;
     device_unlock();
     return &s;
   }
@@ -107,6 +130,7 @@ void sdl_stream_release(audio_stream* stream) {
   stream->locked = 0;
   stream->playing = 0;
   stream->in_use = 0;
+  taken_bytes[stream_index(stream)] = 0;
   device_unlock();
 }
 
@@ -121,6 +145,7 @@ void sdl_stream_stop(audio_stream* stream) {
   if (stream == nullptr) return;
   device_lock();
   stream->playing = 0;
+  taken_bytes[stream_index(stream)] = 0;
   device_unlock();
 }
 
@@ -128,13 +153,14 @@ void sdl_stream_set_position(audio_stream* stream, uint32_t position) {
   if (stream == nullptr) return;
   device_lock();
   stream->play_cursor = (position % audio_stream_bytes) & ~1u;
+  taken_bytes[stream_index(stream)] = 0;
   device_unlock();
 }
 
 uint32_t sdl_stream_get_position(audio_stream* stream) {
   if (stream == nullptr) return 0;
   device_lock();
-  uint32_t position = stream->play_cursor;
+  const uint32_t position = cursor_now(*stream);
   device_unlock();
   return position;
 }
@@ -169,5 +195,13 @@ int sdl_stream_unlock(audio_stream* stream, void*, uint32_t, void*, uint32_t) {
 void audio_device_pull(int16_t* out, int count) {
   device_lock();
   mix(out, count);
+  memset(taken_bytes, 0, sizeof taken_bytes);
   device_unlock();
+}
+
+void audio_device_play(int16_t* out, int count) {
+  mix(out, count);
+  const uint32_t bytes = uint32_t(count) * 2 < audio_stream_bytes ? uint32_t(count) * 2 : audio_stream_bytes;
+  for (const audio_stream& s : streams) taken_bytes[stream_index(&s)] = s.in_use && s.playing ? bytes : 0;
+  taken_at = host_counter_now();
 }

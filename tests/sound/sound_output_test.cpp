@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "psg_fixture.h"
 #include "shell/audio_device.h"
@@ -85,6 +86,52 @@ TEST_F(SoundOutput, NtscFramesFeedSixSlotsOfTheirOwnLength) {
     EXPECT_EQ(slot_written(stream(0), 0, 1470), slot);
   }
   psg_samples = psg_frame_samples;
+}
+
+int64_t fake_now;  // the clock of the test below
+
+// The device takes 512 samples (11.6 ms) at a time, which falls unevenly against the 20 ms
+// (PAL) or 16.7 ms (NTSC) frames. At any phase between the two, every slot played must hold
+// the frame after the one played before it: no frame dropped, none played twice.
+TEST_F(SoundOutput, SlotsPlayInFrameOrderWhenTheDeviceTakesWholeBuffers) {
+  const auto clock = host_calls.counter_now;
+  host_calls.counter_now = [] { return fake_now; };
+  constexpr int buffer = 512, frames = 150;
+  for (const int samples : {psg_frame_samples, psg_ntsc_samples}) {
+    psg_samples = samples;
+    const int64_t frame_ns = 1000000000LL * samples / audio_rate;
+    for (int phase_ms = 0; phase_ms < 20; phase_ms += 2) {
+      SCOPED_TRACE(std::to_string(samples) + "-sample frames starting " + std::to_string(phase_ms) +
+                   " ms after the device");
+      snd_resume();
+      snd_rewind();
+      for (int c = 0; c < 4; c++) memset(stream(c)->data, 0, sizeof stream(c)->data);
+      std::vector<int16_t> heard;
+      int64_t pulls = 0;
+      for (int frame = 0; frame < frames; frame++) {
+        const int64_t frame_at = phase_ms * 1000000LL + frame * frame_ns;
+        for (int64_t pull_at = 0; (pull_at = pulls * buffer * 1000000000LL / audio_rate) <= frame_at; pulls++) {
+          int16_t out[buffer];
+          fake_now = pull_at;
+          audio_device_play(out, buffer);
+          heard.insert(heard.end(), out, out + buffer);
+        }
+        fake_now = frame_at;
+        for (int n = 0; n < samples; n++) psg_channels[0].samples[n] = int16_t(frame + 1);
+        for (int feed = 0; feed < 4; feed++) snd_stream_update();
+      }
+      int last = 0, out_of_order = 0;
+      for (size_t at = samples / 2; at < heard.size(); at += samples) {  // the middle of each slot
+        if (heard[at] == 0) continue;                                    // not yet fed
+        out_of_order += last != 0 && heard[at] != last + 1;
+        last = heard[at];
+      }
+      EXPECT_EQ(out_of_order, 0);
+      EXPECT_GT(last, frames - 8);  // the newest frames were heard
+    }
+  }
+  psg_samples = psg_frame_samples;
+  host_calls.counter_now = clock;
 }
 
 TEST_F(SoundOutput, OnOffRules) {
