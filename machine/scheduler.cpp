@@ -82,6 +82,8 @@ void sched_update_fps_title() {
 }
 
 void sched_begin_frame() {
+  const bool paced = (tv_type == 0 || tv_type == 1) && !sched_unthrottled;
+  psg_paced_rate = paced ? (tv_type == 0 ? 50 : 60) : 0;
   psg_synthesize_frame();
   line_irq_counter = vdp_regs[10];
   // Before the first reset the countdown runs below 0 for good; it wraps instead of overflowing.

@@ -12,9 +12,14 @@ inline constexpr int psg_frame_samples = 882;   // samples per channel in a PAL 
 inline constexpr int psg_frame_span = 71364;    // cycles of a PAL frame: 313 lines of 228
 inline constexpr int psg_ntsc_samples = 735;    // samples per channel in an NTSC frame (1/60 s)
 inline constexpr int psg_ntsc_span = 59736;     // cycles of an NTSC frame: 262 lines of 228
-// The frame being logged, then synthesized: its samples and the cycles they cover, a PAL
-// frame's or an NTSC frame's as lines_per_frame says, so that 50 or 60 frames a second both
-// give 44,100 samples. The records' `samples` hold psg_samples of the last synthesized frame.
+// The frames' pace: 50 or 60 while frames are paced to that rate, 0 while they are not.
+inline int psg_paced_rate = 0;
+// The frame being logged, then synthesized: its samples and the cycles they cover. The samples
+// last as long as the frame takes: 882 for 1/50 s, 735 for 1/60 s, after psg_paced_rate, or
+// after the console's own frame (lines_per_frame) when unpaced. The cycles are the console's
+// frame. A console paced slower or faster than its own rate then plays its music slower or
+// faster, as its picture moves, and the device neither runs dry nor overflows. The records'
+// `samples` hold psg_samples of the last synthesized frame.
 inline int psg_samples = psg_frame_samples;
 inline int psg_span = psg_frame_span;
 inline constexpr int psg_spill_samples = 32;    // room past the held noise levels for block stores

@@ -355,7 +355,8 @@ void noise_synthesize(psg_channel& ch) {
 }  // namespace
 
 void psg_synthesize_frame() {
-  psg_samples = lines_per_frame == 262 ? psg_ntsc_samples : psg_frame_samples;
+  const bool sixtieth = psg_paced_rate != 0 ? psg_paced_rate == 60 : lines_per_frame == 262;
+  psg_samples = sixtieth ? psg_ntsc_samples : psg_frame_samples;
   psg_span = lines_per_frame == 262 ? psg_ntsc_span : psg_frame_span;
   if (snd_enabled) {
     for (int c = 0; c < 3; c++) tone_synthesize(psg_channels[c], c);

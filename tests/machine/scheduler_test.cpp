@@ -15,6 +15,7 @@
 #include "shell/display.h"
 #include "shell/input.h"
 #include "shell/platform.h"
+#include "sound/psg.h"
 #include "video/vdp.h"
 
 namespace {
@@ -41,19 +42,27 @@ class Scheduler : public testing::Test {
   }
 };
 
-// Lines per frame follow the console's video system, whatever the TV type paces at.
+// Lines per frame follow the console's video system, whatever the TV type paces at; the
+// frame's sound lasts as long as the frame takes: the pacing period, or the console's own
+// frame when unpaced.
 TEST_F(Scheduler, FrameLengthAndPauseLineFollowTheConsole) {
   struct Case {
     int console;
     int tv;
+    int unthrottled;
     int lines;
+    int samples;
   };
-  const Case cases[] = {{console_europe, 0, 313}, {console_europe, 1, 313}, {console_japan, 0, 262},
-                        {console_japan, 2, 262},  {console_america, 1, 262}, {console_america, 0, 262}};
+  const Case cases[] = {{console_europe, 0, 0, 313, 882},  {console_europe, 1, 0, 313, 735},
+                        {console_japan, 0, 0, 262, 882},   {console_japan, 2, 0, 262, 735},
+                        {console_america, 1, 0, 262, 735}, {console_america, 0, 0, 262, 882},
+                        {console_america, 0, 1, 262, 735}, {console_europe, 1, 1, 313, 882}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "console " << c.console << " tv " << c.tv);
+    SCOPED_TRACE(testing::Message() << "console " << c.console << " tv " << c.tv << " unthrottled "
+                                    << c.unthrottled);
     country = c.console;
     tv_type = c.tv;
+    sched_unthrottled = c.unthrottled;
     input_keyboard_state[input_key_space] = 0x80;
     input_pause_latch = 0;
     int pause_line = -1, frame_end_line = -1;
@@ -69,8 +78,10 @@ TEST_F(Scheduler, FrameLengthAndPauseLineFollowTheConsole) {
     EXPECT_EQ(pause_line, c.lines - 2);
     sched_line_step();
     EXPECT_EQ(line_counter, 0);
+    EXPECT_EQ(psg_samples, c.samples);
   }
   tv_type = 2;
+  sched_unthrottled = 0;
 }
 
 TEST_F(Scheduler, PauseHeldGivesOnePressReleaseAndPressGivesAnother) {
