@@ -22,6 +22,7 @@ inline int psg_paced_rate = 0;
 // `samples` hold psg_samples of the last synthesized frame.
 inline int psg_samples = psg_frame_samples;
 inline int psg_span = psg_frame_span;
+inline uint32_t psg_frame_serial;  // counts the synthesized frames: tells a new one from the last
 inline constexpr int psg_spill_samples = 32;    // room past the held noise levels for block stores
 inline constexpr int psg_noise_seed = 3893;     // noise shift register after a control write
 inline constexpr double psg_tone_clock = 111860.79545454546;  // Hz; tone frequency = this / (period + 1)

@@ -358,6 +358,7 @@ void psg_synthesize_frame() {
   const bool sixtieth = psg_paced_rate != 0 ? psg_paced_rate == 60 : lines_per_frame == 262;
   psg_samples = sixtieth ? psg_ntsc_samples : psg_frame_samples;
   psg_span = lines_per_frame == 262 ? psg_ntsc_span : psg_frame_span;
+  psg_frame_serial++;
   if (snd_enabled) {
     for (int c = 0; c < 3; c++) tone_synthesize(psg_channels[c], c);
     noise_synthesize(psg_channels[3]);

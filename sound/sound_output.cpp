@@ -1,6 +1,7 @@
 // Sound output: each PSG channel streams through its own looping buffer of one-frame slots
-// (five of a PAL frame's 882 samples, six of an NTSC frame's 735); four times a frame the slot
-// just behind the play cursor receives the newest frame.
+// (five of a PAL frame's 882 samples, six of an NTSC frame's 735); four times a frame the
+// newest frame is fed to its slot: the slot after the previous frame's while that keeps a safe
+// distance from the play cursor, else three slots ahead of the one playing.
 #include "sound/sound_output.h"
 
 #include <cstring>
@@ -18,10 +19,33 @@ namespace {
 uint32_t slot_bytes() { return uint32_t(psg_samples) * 2; }
 uint32_t slot_count() { return audio_stream_bytes / slot_bytes(); }
 
-// The slot behind the one the cursor is in; any cursor value gives a slot of the buffer.
-int slot_behind(uint32_t play) {
+// The slot the cursor is in; any cursor value gives a slot of the buffer.
+int slot_playing(uint32_t play) {
   const uint32_t c = play / slot_bytes(), count = slot_count();
-  return (c == 0 || c >= count) ? int(count - 1) : int(c - 1);
+  return int(c < count ? c : count - 1);
+}
+
+int fed_slot = -1;       // the slot the newest frame went into, -1 for none since the rewind
+uint32_t fed_frame;      // psg_frame_serial of that frame
+
+// The newest frame's slot. A new frame goes into the slot after the previous frame's, so the
+// frames play one after another, while that slot lies two or more slots ahead of the one
+// playing: safe from the device, which may have taken up to one buffer past the cursor. When
+// the frames start, and when the device has run a whole slot ahead of them or behind them, the
+// frame goes three slots ahead of the one playing, 40-60 ms before it sounds, which leaves a
+// slot's room either way. Choosing the slot behind the cursor afresh for every frame dropped or
+// doubled a frame whenever the cursor, which wavers by milliseconds against the frames' times,
+// crossed a slot boundary near a frame.
+int slot_for_newest_frame(uint32_t play) {
+  const int count = int(slot_count());
+  if (fed_slot >= count) fed_slot = -1;  // the slots changed size
+  if (fed_slot >= 0 && fed_frame == psg_frame_serial) return fed_slot;
+  const int playing = slot_playing(play);
+  const int next = (fed_slot + 1) % count;
+  const bool room = fed_slot >= 0 && (next - playing + count) % count >= 2;
+  fed_slot = room ? next : (playing + 3) % count;
+  fed_frame = psg_frame_serial;
+  return fed_slot;
 }
 
 }  // namespace
@@ -63,6 +87,7 @@ void snd_release() {
 }
 
 void snd_rewind() {
+  fed_slot = -1;
   for (psg_channel& ch : psg_channels) {
     if (ch.stream_buffer != nullptr) audio_stream_set_position(ch.stream_buffer, 0);
   }
@@ -76,7 +101,7 @@ void snd_reset() {
 
 void snd_stream_update() {
   if (!snd_enabled || psg_channels[0].stream_buffer == nullptr) return;
-  snd_feed(slot_behind(audio_stream_get_position(psg_channels[0].stream_buffer)));
+  snd_feed(slot_for_newest_frame(audio_stream_get_position(psg_channels[0].stream_buffer)));
 }
 
 void snd_feed(int slot) {

@@ -55,48 +55,76 @@ int slot_written(const audio_stream* s, int c, int bytes = slot_bytes) {
   return found;
 }
 
-TEST_F(SoundOutput, UpdateFeedsTheSlotBehindThePlayCursor) {
-  const std::pair<uint32_t, int> rows[] = {{0, 4},    {1762, 4}, {1764, 0}, {3526, 0},
-                                           {3528, 1}, {5290, 1}, {5292, 2}, {7054, 2},
-                                           {7056, 3}, {8818, 3}};
-  fill_frames();
-  for (const auto& [cursor, slot] : rows) {
-    SCOPED_TRACE("cursor " + std::to_string(cursor));
+// The first frame after a rewind goes three slots ahead of the one the cursor is in, on
+// every stream; PAL frames fill one of five slots, NTSC frames (735 samples) one of six.
+TEST_F(SoundOutput, FirstFrameGoesThreeSlotsAheadOfThePlayCursor) {
+  struct Row {
+    int samples;
+    uint32_t cursor;
+    int slot;
+  };
+  const Row rows[] = {{882, 0, 3},    {882, 1762, 3}, {882, 1764, 4}, {882, 3528, 0}, {882, 5292, 1},
+                      {882, 7056, 2}, {882, 8818, 2}, {735, 0, 3},    {735, 1470, 4}, {735, 4410, 0},
+                      {735, 5880, 1}, {735, 7350, 2}, {735, 8818, 2}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.samples) + "-sample frames, cursor " + std::to_string(r.cursor));
+    psg_samples = r.samples;
+    fill_frames();
+    snd_rewind();
     for (int c = 0; c < 4; c++) {
       memset(stream(c)->data, 0, sizeof stream(c)->data);
-      audio_stream_set_position(stream(c), c == 0 ? cursor : 0);  // only record 0's cursor counts
+      audio_stream_set_position(stream(c), c == 0 ? r.cursor : 0);  // only record 0's cursor counts
     }
+    psg_frame_serial++;
     snd_stream_update();
-    for (int c = 0; c < 4; c++) EXPECT_EQ(slot_written(stream(c), c), slot) << "channel " << c;
+    for (int c = 0; c < 4; c++) EXPECT_EQ(slot_written(stream(c), c, r.samples * 2), r.slot) << "channel " << c;
   }
+  psg_samples = psg_frame_samples;
   EXPECT_EQ(snd_quit_code, 0);
 }
 
-// An NTSC frame's 735 samples fill one of six slots, so 60 frames a second keep up with the
-// device's 44,100 samples.
-TEST_F(SoundOutput, NtscFramesFeedSixSlotsOfTheirOwnLength) {
-  psg_samples = psg_ntsc_samples;
-  fill_frames();
-  const std::pair<uint32_t, int> rows[] = {{0, 5}, {1468, 5}, {1470, 0}, {5880, 3}, {7349, 3}, {7350, 4}, {8818, 4}};
-  for (const auto& [cursor, slot] : rows) {
-    SCOPED_TRACE("cursor " + std::to_string(cursor));
-    memset(stream(0)->data, 0, sizeof stream(0)->data);
-    audio_stream_set_position(stream(0), cursor);
+// A new frame goes into the slot after the previous frame's while that is two or more slots
+// ahead of the one playing; otherwise three ahead. The same frame fed again keeps its slot.
+TEST_F(SoundOutput, NewFramesFollowThePreviousOneWhileThereIsRoom) {
+  struct Row {
+    const char* name;
+    int playing;  // the cursor's slot when the second frame comes
+    int slot;
+  };
+  const Row rows[] = {{"on time", 1, 4},
+                      {"cursor a little late", 0, 4},
+                      {"cursor a little early", 2, 4},
+                      {"device a slot ahead", 3, 1},
+                      {"device two slots behind", 4, 2}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    fill_frames();
+    snd_rewind();  // cursor in slot 0: the first frame goes into slot 3
+    psg_frame_serial++;
     snd_stream_update();
-    EXPECT_EQ(slot_written(stream(0), 0, 1470), slot);
+    memset(stream(0)->data, 0, sizeof stream(0)->data);
+    audio_stream_set_position(stream(0), uint32_t(r.playing) * slot_bytes);
+    snd_stream_update();  // the same frame: its slot again
+    EXPECT_EQ(slot_written(stream(0), 0), 3);
+    memset(stream(0)->data, 0, sizeof stream(0)->data);
+    psg_frame_serial++;
+    snd_stream_update();
+    EXPECT_EQ(slot_written(stream(0), 0), r.slot);
   }
-  psg_samples = psg_frame_samples;
 }
 
 int64_t fake_now;  // the clock of the test below
 
 // The device takes 512 samples (11.6 ms) at a time, which falls unevenly against the 20 ms
-// (PAL) or 16.7 ms (NTSC) frames. At any phase between the two, every slot played must hold
-// the frame after the one played before it: no frame dropped, none played twice.
+// (PAL) or 16.7 ms (NTSC) frames, and its buffers come up to 3 ms late or early, the frames up
+// to 0.5 ms. At any phase between the two, every slot played must hold the frame after the one
+// played before it: no frame dropped, none played twice.
 TEST_F(SoundOutput, SlotsPlayInFrameOrderWhenTheDeviceTakesWholeBuffers) {
   const auto clock = host_calls.counter_now;
   host_calls.counter_now = [] { return fake_now; };
   constexpr int buffer = 512, frames = 150;
+  // A fixed scatter of -max to +max microseconds for the n-th event.
+  auto scatter = [](int64_t n, int64_t max) { return int64_t((uint64_t(n) * 2654435761u >> 8) % uint64_t(2 * max + 1)) - max; };
   for (const int samples : {psg_frame_samples, psg_ntsc_samples}) {
     psg_samples = samples;
     const int64_t frame_ns = 1000000000LL * samples / audio_rate;
@@ -108,16 +136,18 @@ TEST_F(SoundOutput, SlotsPlayInFrameOrderWhenTheDeviceTakesWholeBuffers) {
       for (int c = 0; c < 4; c++) memset(stream(c)->data, 0, sizeof stream(c)->data);
       std::vector<int16_t> heard;
       int64_t pulls = 0;
+      auto pull_time = [&] { return pulls * buffer * 1000000000LL / audio_rate + 1000 * scatter(pulls, 3000); };
       for (int frame = 0; frame < frames; frame++) {
-        const int64_t frame_at = phase_ms * 1000000LL + frame * frame_ns;
-        for (int64_t pull_at = 0; (pull_at = pulls * buffer * 1000000000LL / audio_rate) <= frame_at; pulls++) {
+        const int64_t frame_at = 10000000LL + phase_ms * 1000000LL + frame * frame_ns + 1000 * scatter(frame, 500);
+        for (; pull_time() <= frame_at; pulls++) {
           int16_t out[buffer];
-          fake_now = pull_at;
+          fake_now = pull_time();
           audio_device_play(out, buffer);
           heard.insert(heard.end(), out, out + buffer);
         }
         fake_now = frame_at;
         for (int n = 0; n < samples; n++) psg_channels[0].samples[n] = int16_t(frame + 1);
+        psg_frame_serial++;
         for (int feed = 0; feed < 4; feed++) snd_stream_update();
       }
       int last = 0, out_of_order = 0;
