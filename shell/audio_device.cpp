@@ -18,9 +18,9 @@ SDL_AudioDeviceID device_id;               // the SDL device, 0 without one
 
 // What the device's last step took from each stream, and when. The device takes a whole
 // buffer (512 samples, 11.6 ms) at once and then plays it out; the cursor the emulation reads
-// moves through those bytes as they play instead of jumping a buffer at a time, as a play
-// cursor does. Without this, slots fed behind the cursor were skipped or fed twice whenever
-// the buffer steps fell unevenly against the frames.
+// moves through those bytes as they play, as a play cursor does, instead of jumping a buffer
+// at a time: slots chosen from a jumping cursor were skipped or fed twice whenever the buffer
+// steps fell unevenly against the frames.
 uint32_t taken_bytes[audio_stream_count];
 int64_t taken_at;  // host_counter_now() at the last device step
 
