@@ -46,14 +46,20 @@ constexpr int frame_irq_line = 193;  // the frame flag rises as the V counter re
 constexpr uint32_t frame_irq_delay = 11;
 constexpr uint32_t line_irq_delay = 12;
 
+// Frames a second that drawn frames are paced to: 50 (PAL) or 60 (NTSC); 0 when unthrottled.
+int sched_paced_rate() {
+  if (sched_unthrottled || (tv_type != 0 && tv_type != 1)) return 0;
+  return tv_type == 0 ? 50 : 60;
+}
+
 // A drawn frame waits for its pacing point; the countdown is the frame periods that passed.
 // The wait sleeps until shortly before the point and polls the clock only for the rest, so
 // it costs next to no processor time and still ends on time: a sleep wakes up to a few
 // hundred microseconds late.
 void sched_pace() {
   int64_t elapsed = sched_elapsed_ticks();
-  if ((tv_type == 0 || tv_type == 1) && !sched_unthrottled) {
-    const int64_t ticks_per_frame = host_counter_frequency / (tv_type == 0 ? 50 : 60);
+  if (const int rate = sched_paced_rate(); rate != 0) {
+    const int64_t ticks_per_frame = host_counter_frequency / rate;
     const int64_t poll_ticks = host_counter_frequency / pace_poll_fraction;
     if (elapsed < ticks_per_frame - poll_ticks) host_sleep_until(frame_start_ticks + ticks_per_frame - poll_ticks);
     elapsed = sched_elapsed_ticks();
@@ -82,8 +88,7 @@ void sched_update_fps_title() {
 }
 
 void sched_begin_frame() {
-  const bool paced = (tv_type == 0 || tv_type == 1) && !sched_unthrottled;
-  psg_paced_rate = paced ? (tv_type == 0 ? 50 : 60) : 0;
+  psg_paced_rate = sched_paced_rate();
   psg_synthesize_frame();
   line_irq_counter = vdp_regs[10];
   // Before the first reset the countdown runs below 0 for good; it wraps instead of overflowing.

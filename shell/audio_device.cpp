@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstring>
 
 int audio_device_host = 1;  // 1: an SDL device plays the streams; 0: pulled by hand
@@ -61,11 +62,9 @@ int stream_index(const audio_stream* stream) { return int(stream - streams); }
 uint32_t cursor_now(const audio_stream& s) {
   const uint32_t taken = taken_bytes[stream_index(&s)];
   if (taken == 0) return s.play_cursor;
-  const int64_t elapsed = host_counter_now() - taken_at;
-  int64_t played = taken;
-  if (elapsed < host_counter_frequency) played = elapsed <= 0 ? 0 : elapsed * audio_rate / host_counter_frequency * 2;
-  const uint32_t unplayed = taken - uint32_t(played < int64_t(taken) ? played : taken);
-  return (s.play_cursor + audio_stream_bytes - unplayed) % audio_stream_bytes;
+  const int64_t elapsed = std::clamp<int64_t>(host_counter_now() - taken_at, 0, host_counter_frequency);
+  const int64_t played = std::min<int64_t>(elapsed * audio_rate / host_counter_frequency * 2, taken);
+  return (s.play_cursor + audio_stream_bytes - (taken - uint32_t(played))) % audio_stream_bytes;
 }
 
 int open_host_device() {
@@ -201,7 +200,7 @@ void audio_device_pull(int16_t* out, int count) {
 
 void audio_device_play(int16_t* out, int count) {
   mix(out, count);
-  const uint32_t bytes = uint32_t(count) * 2 < audio_stream_bytes ? uint32_t(count) * 2 : audio_stream_bytes;
+  const uint32_t bytes = std::min(uint32_t(count) * 2, audio_stream_bytes);
   for (const audio_stream& s : streams) taken_bytes[stream_index(&s)] = s.in_use && s.playing ? bytes : 0;
   taken_at = host_counter_now();
 }

@@ -32,7 +32,8 @@ int sdl_stream_unlock(audio_stream* stream, void* region1, uint32_t length1, voi
                       uint32_t length2);  // 0, or -1 when refused
 
 // The device's mixing step: count samples from the playing streams into out, advancing
-// their cursors. The SDL callback calls it; without a host device tests call it by hand.
+// their cursors, which then stand still until the next step. Without a host device tests
+// call it by hand.
 void audio_device_pull(int16_t* out, int count);
 // The SDL callback's step: the same mixing, after which each stream's play cursor moves on
 // through the samples just taken at the sound's rate on host_counter_now(), as they play.
